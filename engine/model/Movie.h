@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Character.h"
+#include "Color.h"
+#include "Timeline.h"
+
+#include <QRectF>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace engine::model {
+
+enum class Compression { None, Zlib, Lzma };
+
+// A loaded movie. Immutable after loading, shared by every player of it.
+struct Movie {
+    int version = 0;
+    Compression compression = Compression::None;
+    QRectF stage;                // twips, from the header's frame size
+    double frameRate = 12.0;     // a header rate of 0 becomes 12
+    int declaredFrameCount = 0;  // the header's count, as stored
+    Rgba background{255, 255, 255, 255};
+    bool actionScript3 = false;
+    Timeline root;
+    Dictionary characters;
+    std::map<int, int> tagCounts;       // tag code -> how many (main list and sprites)
+    std::vector<std::string> problems;  // what a forgiving reader passed over
+
+    template <typename T>
+    const T* character(std::uint16_t id) const
+    {
+        auto it = characters.find(id);
+        return it == characters.end() ? nullptr : dynamic_cast<const T*>(it->second.get());
+    }
+};
+
+} // namespace engine::model

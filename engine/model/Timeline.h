@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Color.h"
+
+#include <QTransform>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace engine::model {
+
+// PlaceObject, PlaceObject2 and PlaceObject3 in one form; absent fields are
+// left empty so that a move changes only what the tag gives.
+struct PlaceObject {
+    std::uint16_t depth = 0;
+    bool move = false;
+    std::optional<std::uint16_t> characterId;
+    std::optional<QTransform> matrix; // twips
+    std::optional<ColorTransform> colorTransform;
+    std::optional<std::uint16_t> ratio;
+    std::optional<std::string> name;
+    std::optional<std::uint16_t> clipDepth;
+    std::optional<std::uint8_t> blendMode;
+    std::vector<std::uint8_t> filterData; // kept for later drawing
+    std::optional<bool> cacheAsBitmap;
+    std::vector<std::uint8_t> clipActionData; // CLIPACTIONS, raw
+};
+
+struct RemoveObject {
+    std::uint16_t depth = 0;
+};
+
+// Action bytecode of a DoAction tag, run when its frame is shown.
+struct DoAction {
+    std::shared_ptr<const std::vector<std::uint8_t>> code;
+};
+
+using FrameTag = std::variant<PlaceObject, RemoveObject, DoAction>;
+
+struct Frame {
+    std::vector<FrameTag> tags; // in file order
+    std::vector<std::string> labels;
+};
+
+// The frames of the main movie or of a sprite, built from the ShowFrame tags
+// actually present (always at least one frame).
+struct Timeline {
+    std::vector<Frame> frames;
+    std::unordered_map<std::string, int> labelToFrame; // 0-based frame
+    int declaredFrameCount = 0;
+};
+
+} // namespace engine::model

@@ -1,0 +1,46 @@
+#pragma once
+
+// The running state of one movie: the root timeline, its display list with
+// nested sprite instances, and the playhead. Draws nothing and knows no clock;
+// the caller calls advance() once per frame tick.
+//
+// Frame numbers are 0-based throughout.
+
+#include "model/Movie.h"
+
+#include <memory>
+
+namespace engine::timeline {
+
+class DisplayList; // defined in DisplayList.h
+
+class MoviePlayer {
+public:
+    explicit MoviePlayer(std::shared_ptr<const model::Movie> movie);
+    ~MoviePlayer();
+    MoviePlayer(const MoviePlayer&) = delete;
+    MoviePlayer& operator=(const MoviePlayer&) = delete;
+
+    const model::Movie& movie() const;
+
+    int frameCount() const;   // frames actually present, at least 1
+    int currentFrame() const; // 0-based
+    bool isPlaying() const;
+
+    void play();
+    void stop();
+    // Shows the given frame at once (clamped to 0..frameCount()-1), running
+    // that frame's actions; the play state is kept unless an action changes it.
+    void gotoFrame(int frame);
+    // One frame tick: the root moves on when playing (looping at the end), and
+    // every sprite instance advances.
+    void advance();
+
+    const DisplayList& displayList() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+} // namespace engine::timeline
