@@ -1,0 +1,56 @@
+// florvane-tool: the distributor's companion to the player. It writes and
+// reads settings files, describes movies and renders frames to PNG.
+
+#include "Commands.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void printUsage(std::FILE* to)
+{
+    std::fputs("Usage: florvane-tool COMMAND [OPTIONS]\n"
+               "\n"
+               "Commands:\n"
+               "  settings write   write a settings file (florvane.ini)\n"
+               "  settings read    show what a settings file holds\n"
+               "  info             describe a movie\n"
+               "  render           render one frame of a movie to PNG\n"
+               "\n"
+               "Run 'florvane-tool COMMAND --help' for the options of a command.\n",
+               to);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Rendering needs fonts and images but never a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty()) {
+        printUsage(stderr);
+        return 2;
+    }
+    const QString command = args.takeFirst();
+    if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
+        printUsage(stdout);
+        return 0;
+    }
+    if (command == QLatin1String("settings"))
+        return florvane::tool::runSettingsCommand(args);
+    if (command == QLatin1String("info"))
+        return florvane::tool::runInfoCommand(args);
+    if (command == QLatin1String("render"))
+        return florvane::tool::runRenderCommand(args);
+
+    std::fprintf(stderr, "florvane-tool: unknown command '%s'\n\n", qPrintable(command));
+    printUsage(stderr);
+    return 2;
+}
