@@ -4,6 +4,10 @@
 
 int main(int argc, char** argv)
 {
+    // CTest lists the tests by running this binary without the test
+    // environment; it must start without a display then too.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
