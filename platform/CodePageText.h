@@ -13,8 +13,10 @@ QString codePageText(QByteArrayView bytes);
 
 enum class TextEncoding { Utf8, Gbk };
 
-// The reverse, for writing settings files in either encoding. Throws
-// std::invalid_argument when the text has characters GBK cannot hold.
+// The reverse, for writing settings files in either encoding: the bytes
+// always read back as the same text through codePageText. Throws
+// std::invalid_argument when GBK cannot hold the text, or when its GBK bytes
+// happen to be valid UTF-8 and so would read back differently.
 QByteArray codePageBytes(const QString& text, TextEncoding encoding);
 
 bool isValidUtf8(QByteArrayView bytes);
