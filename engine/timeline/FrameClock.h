@@ -23,8 +23,11 @@ public:
     Clock::time_point nextTick() const;
 
 private:
-    double m_rate;
-    Clock::duration m_interval{};
+    Clock::time_point tickTime(long long tick) const;
+
+    double m_rate = 12.0;
+    Clock::time_point m_origin{};
+    long long m_ticks = 0; // ticks of m_next counted from m_origin
     Clock::time_point m_next{};
 };
 

@@ -38,6 +38,12 @@ public:
 
     const DisplayList& displayList() const;
 
+    // How far apart the root's checkpoints lie: a goto replays at most this
+    // many frames. 0 keeps frame 0 only (every goto back replays from there).
+    static constexpr int defaultCheckpointInterval = 32;
+    void setCheckpointInterval(int frames);
+    int checkpointInterval() const;
+
 private:
     struct State;
     std::unique_ptr<State> d;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "model/Color.h"
+#include "model/Shape.h"
+#include "timeline/DisplayList.h"
+
+#include <QRectF>
+#include <QTransform>
+
+class QPainter;
+
+namespace engine::render {
+
+// Walks a display list and its nested sprites, painting shapes through the
+// composed matrices and colour transforms. Objects entirely outside the
+// visible rectangle are passed over.
+class DisplayListPainter {
+public:
+    // 'visible' is in device pixels; 'stageScale' is how many device pixels
+    // one stage pixel covers.
+    DisplayListPainter(QPainter& painter, const QRectF& visible, double stageScale);
+
+    void paint(const timeline::DisplayList& list, const QTransform& toDevice, const model::ColorTransform& cx);
+    void paintShape(const model::Shape& shape, const QTransform& toDevice, const model::ColorTransform& cx);
+
+private:
+    void paintList(const timeline::DisplayList& list, const QTransform& toDevice, const model::ColorTransform& cx,
+                   int level);
+
+    QPainter& m_painter;
+    QRectF m_visible;
+    double m_stageScale;
+};
+
+} // namespace engine::render

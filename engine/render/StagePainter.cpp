@@ -1,0 +1,73 @@
+// The stage: scale-mode geometry, the background, and the display list drawn
+// over it.
+#include "StageRenderer.h"
+
+#include "DisplayListPainter.h"
+#include "FillBrush.h"
+
+#include <QPainter>
+#include <QPaintDevice>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::render {
+
+QTransform stageTransform(const QRectF& stageTwips, const QSizeF& area, ScaleMode mode)
+{
+    const double stageWidth = stageTwips.width() / 20.0;
+    const double stageHeight = stageTwips.height() / 20.0;
+    double scaleX = 1.0;
+    double scaleY = 1.0;
+    double offsetX = 0.0;
+    double offsetY = 0.0;
+    // A stage without area cannot be fitted: it is shown at actual size.
+    const bool fits = stageWidth > 0 && stageHeight > 0 && area.width() > 0 && area.height() > 0;
+    if (fits) {
+        switch (mode) {
+        case ScaleMode::ShowAll:
+        case ScaleMode::NoBorder: {
+            const double fitX = area.width() / stageWidth;
+            const double fitY = area.height() / stageHeight;
+            scaleX = scaleY = mode == ScaleMode::ShowAll ? std::min(fitX, fitY) : std::max(fitX, fitY);
+            offsetX = (area.width() - stageWidth * scaleX) / 2;
+            offsetY = (area.height() - stageHeight * scaleY) / 2;
+            break;
+        }
+        case ScaleMode::ExactFit:
+            scaleX = area.width() / stageWidth;
+            scaleY = area.height() / stageHeight;
+            break;
+        case ScaleMode::NoScale:
+            // Whole pixels keep actual-size drawing sharp.
+            offsetX = std::round((area.width() - stageWidth) / 2);
+            offsetY = std::round((area.height() - stageHeight) / 2);
+            break;
+        }
+    }
+    return QTransform(scaleX / 20.0, 0, 0, scaleY / 20.0, offsetX - stageTwips.left() / 20.0 * scaleX,
+                      offsetY - stageTwips.top() / 20.0 * scaleY);
+}
+
+void renderFrame(QPainter& painter, const timeline::MoviePlayer& player, const QRectF& area, ScaleMode mode)
+{
+    const model::Movie& movie = player.movie();
+    painter.save();
+    const QTransform base = painter.worldTransform();
+    painter.setClipRect(area, Qt::IntersectClip);
+    painter.fillRect(area, toQColor(movie.background));
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+
+    const QTransform stage = stageTransform(movie.stage, area.size(), mode);
+    const QTransform toDevice = stage * QTransform::fromTranslate(area.x(), area.y()) * base;
+    const double stageScale = std::sqrt(std::abs(toDevice.determinant())) * 20.0;
+    QRectF visible = base.mapRect(area);
+    if (const QPaintDevice* device = painter.device())
+        visible = visible.intersected(QRectF(0, 0, device->width(), device->height()));
+
+    DisplayListPainter(painter, visible, stageScale).paint(player.displayList(), toDevice, {});
+    painter.restore();
+}
+
+} // namespace engine::render

@@ -1,0 +1,95 @@
+#include "MoviePlayer.h"
+
+#include "Checkpoints.h"
+#include "DisplayList.h"
+#include "Instance.h"
+#include "TimelineDriver.h"
+
+#include <cstdio>
+
+namespace engine::timeline {
+
+struct MoviePlayer::State {
+    explicit State(std::shared_ptr<const model::Movie> m)
+        : movie(std::move(m)), driver(*movie, PlayerLimits{})
+    {
+    }
+
+    std::shared_ptr<const model::Movie> movie;
+    TimelineDriver driver;
+    std::unique_ptr<Checkpoints> checkpoints;
+    TimelineState root;
+};
+
+MoviePlayer::MoviePlayer(std::shared_ptr<const model::Movie> movie)
+    : d(std::make_unique<State>(std::move(movie)))
+{
+    if (d->movie->actionScript3)
+        std::fputs("florvane: this movie is scripted in ActionScript 3; its timeline plays without scripts\n", stderr);
+    setCheckpointInterval(defaultCheckpointInterval);
+    d->driver.beginStep(d->root);
+    d->driver.start(d->root, d->movie->root, 0);
+}
+
+MoviePlayer::~MoviePlayer() = default;
+
+const model::Movie& MoviePlayer::movie() const
+{
+    return *d->movie;
+}
+
+int MoviePlayer::frameCount() const
+{
+    return TimelineDriver::frameCount(d->movie->root);
+}
+
+int MoviePlayer::currentFrame() const
+{
+    return d->root.frame;
+}
+
+bool MoviePlayer::isPlaying() const
+{
+    return d->root.playing;
+}
+
+void MoviePlayer::play()
+{
+    d->root.playing = true;
+}
+
+void MoviePlayer::stop()
+{
+    d->root.playing = false;
+}
+
+void MoviePlayer::gotoFrame(int frame)
+{
+    d->driver.beginStep(d->root);
+    if (d->driver.jump(d->root, d->movie->root, frame, 0))
+        d->driver.runFrameActions(d->root, d->movie->root, 0);
+}
+
+void MoviePlayer::advance()
+{
+    d->driver.beginStep(d->root);
+    d->driver.advance(d->root, d->movie->root, 0);
+}
+
+const DisplayList& MoviePlayer::displayList() const
+{
+    return d->root.displayList;
+}
+
+void MoviePlayer::setCheckpointInterval(int frames)
+{
+    d->checkpoints = std::make_unique<Checkpoints>(d->movie->root, frames);
+    d->driver.setRootCheckpoints(d->checkpoints.get());
+}
+
+int MoviePlayer::checkpointInterval() const
+{
+    return d->checkpoints->interval();
+}
+
+} // namespace engine::timeline
