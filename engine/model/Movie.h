@@ -21,6 +21,8 @@ struct Movie {
     QRectF stage;                // twips, from the header's frame size
     double frameRate = 12.0;     // a header rate of 0 becomes 12
     int declaredFrameCount = 0;  // the header's count, as stored
+    std::uint32_t declaredFileLength = 0; // the header's FileLength, as stored
+    std::size_t uncompressedSize = 0;     // the file as uncompressed bytes, prefix included
     Rgba background{255, 255, 255, 255};
     bool actionScript3 = false;
     Timeline root;

@@ -24,6 +24,7 @@ struct PlaceObject {
     std::optional<ColorTransform> colorTransform;
     std::optional<std::uint16_t> ratio;
     std::optional<std::string> name;
+    std::optional<std::string> className; // PlaceObject3, AS3 movies only
     std::optional<std::uint16_t> clipDepth;
     std::optional<std::uint8_t> blendMode;
     std::vector<std::uint8_t> filterData; // kept for later drawing
@@ -53,6 +54,7 @@ struct Timeline {
     std::vector<Frame> frames;
     std::unordered_map<std::string, int> labelToFrame; // 0-based frame
     int declaredFrameCount = 0;
+    int showFrameCount = 0; // ShowFrame tags read; frames may hold one more
 };
 
 } // namespace engine::model

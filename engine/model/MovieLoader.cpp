@@ -1,0 +1,272 @@
+#include "MovieLoader.h"
+
+#include "OtherCharacter.h"
+#include "PlaceObjectReader.h"
+#include "ProblemLog.h"
+#include "Records.h"
+#include "ShapeReader.h"
+#include "Sprite.h"
+#include "TimelineBuilder.h"
+#include "io/Error.h"
+#include "io/MovieHeader.h"
+#include "io/SwfFile.h"
+#include "io/TagReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace engine::model {
+namespace {
+
+enum TagCode {
+    End = 0,
+    ShowFrame = 1,
+    DefineShape = 2,
+    PlaceObjectTag = 4,
+    RemoveObjectTag = 5,
+    SetBackgroundColor = 9,
+    DoActionTag = 12,
+    DefineShape2 = 22,
+    PlaceObject2 = 26,
+    RemoveObject2 = 28,
+    DefineShape3 = 32,
+    DefineSprite = 39,
+    FrameLabel = 43,
+    FileAttributes = 69,
+    PlaceObject3 = 70,
+    DefineShape4 = 83,
+};
+
+// Tags that define a character whose id is their first field.
+bool definesCharacter(int code)
+{
+    switch (code) {
+    case 2: case 6: case 7: case 10: case 11: case 14: case 20: case 21: case 22:
+    case 32: case 33: case 34: case 35: case 36: case 37: case 39: case 46: case 48:
+    case 60: case 75: case 83: case 84: case 87: case 90: case 91:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isAssignedCode(int code)
+{
+    if (code < 0 || code > 94)
+        return false;
+    switch (code) {
+    case 27: case 30: case 44: case 53: case 54: case 55: case 67: case 68:
+    case 79: case 80: case 81: case 85: case 92:
+        return false;
+    default:
+        return true;
+    }
+}
+
+class Loader {
+public:
+    Loader(Movie& movie, ProblemLog& problems) : movie_(movie), problems_(problems) {}
+
+    void readTimeline(std::span<const std::uint8_t> data, Timeline& timeline, int spriteId)
+    {
+        const std::string owner = spriteId ? "sprite " + std::to_string(spriteId) : "the movie";
+        io::TagReader tags(data);
+        TimelineBuilder builder(timeline);
+        while (auto tag = tags.next()) {
+            ++movie_.tagCounts[tag->code];
+            if (tag->cutShort) {
+                problems_.add("tag " + std::to_string(tag->code) + " in " + owner + " claims "
+                              + std::to_string(tag->declaredLength) + " bytes but only "
+                              + std::to_string(tag->body.size()) + " remain");
+            }
+            io::ByteReader in(tag->body);
+            readTag(tag->code, in, builder, spriteId, owner);
+        }
+        if (tags.headerCutShort())
+            problems_.add("the tag list of " + owner + " ends inside a tag header");
+        if (!tags.sawEnd())
+            problems_.add("the tag list of " + owner + " has no End tag");
+        if (tags.trailingBytes())
+            problems_.add(std::to_string(tags.trailingBytes()) + " bytes after the End tag of " + owner + " ignored");
+        if (builder.finish() && timeline.showFrameCount > 0)
+            problems_.add("control tags after the last ShowFrame of " + owner + " form a final frame");
+    }
+
+private:
+    void readTag(int code, io::ByteReader& in, TimelineBuilder& builder, int spriteId, const std::string& owner)
+    {
+        switch (code) {
+        case ShowFrame:
+            builder.showFrame();
+            return;
+        case PlaceObjectTag:
+        case PlaceObject2:
+        case PlaceObject3: {
+            PlaceObject place;
+            if (readPlaceObject(code, in, place))
+                builder.add(std::move(place));
+            else
+                problems_.add("a PlaceObject tag in " + owner + " is too short to use");
+            return;
+        }
+        case RemoveObjectTag:
+        case RemoveObject2: {
+            if (code == RemoveObjectTag)
+                in.u16(); // the character; the depth alone decides
+            RemoveObject remove{in.u16()};
+            if (in.overrun())
+                problems_.add("a RemoveObject tag in " + owner + " is too short to use");
+            else
+                builder.add(remove);
+            return;
+        }
+        case DoActionTag: {
+            const auto code = in.rest();
+            builder.add(DoAction{std::make_shared<const std::vector<std::uint8_t>>(code.begin(), code.end())});
+            return;
+        }
+        case FrameLabel:
+            builder.label(in.string());
+            return;
+        default:
+            break;
+        }
+
+        if (spriteId) {
+            if (definesCharacter(code) || code == SetBackgroundColor || code == FileAttributes)
+                problems_.add("tag " + std::to_string(code) + " is not allowed inside a sprite and was skipped");
+            else if (!isAssignedCode(code))
+                problems_.add("unknown tag code " + std::to_string(code) + " skipped");
+            return;
+        }
+
+        switch (code) {
+        case SetBackgroundColor:
+            if (in.remaining() >= 3)
+                movie_.background = readRgb(in);
+            return;
+        case FileAttributes:
+            movie_.actionScript3 = in.u8() & 0x08;
+            return;
+        case DefineShape:
+        case DefineShape2:
+        case DefineShape3:
+        case DefineShape4: {
+            if (!claimId(in, code))
+                return;
+            define(readShape(code, in, problems_));
+            return;
+        }
+        case DefineSprite: {
+            if (!claimId(in, code))
+                return;
+            auto sprite = std::make_shared<Sprite>(in.u16());
+            sprite->timeline.declaredFrameCount = in.u16();
+            // Sprites cannot nest definitions, so this reads one level only.
+            readTimeline(in.rest(), sprite->timeline, sprite->id);
+            define(std::move(sprite));
+            return;
+        }
+        default:
+            break;
+        }
+
+        if (definesCharacter(code)) {
+            if (claimId(in, code))
+                define(std::make_shared<OtherCharacter>(io::ByteReader(in).u16(), code));
+        } else if (!isAssignedCode(code)) {
+            problems_.add("unknown tag code " + std::to_string(code) + " skipped");
+        }
+    }
+
+    // Whether the id at the reader's position is free to define; the first
+    // definition of an id is the one kept.
+    bool claimId(const io::ByteReader& in, int code)
+    {
+        io::ByteReader peek = in;
+        const std::uint16_t id = peek.u16();
+        if (peek.overrun()) {
+            problems_.add("definition tag " + std::to_string(code) + " is too short to hold an id");
+            return false;
+        }
+        if (movie_.characters.count(id)) {
+            problems_.add("character " + std::to_string(id) + " is defined twice; the first is kept");
+            return false;
+        }
+        return true;
+    }
+
+    void define(std::shared_ptr<const Character> character)
+    {
+        const auto id = character->id;
+        movie_.characters.emplace(id, std::move(character));
+    }
+
+    Movie& movie_;
+    ProblemLog& problems_;
+};
+
+Compression toModel(io::Compression c)
+{
+    switch (c) {
+    case io::Compression::Zlib:
+        return Compression::Zlib;
+    case io::Compression::Lzma:
+        return Compression::Lzma;
+    default:
+        return Compression::None;
+    }
+}
+
+constexpr qint64 maxFileSize = 256LL * 1024 * 1024;
+
+} // namespace
+
+std::shared_ptr<const Movie> loadMovie(const QByteArray& fileBytes)
+{
+    const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(fileBytes.constData()),
+                                             static_cast<std::size_t>(fileBytes.size()));
+    io::SwfFile swf = io::SwfFile::read(file);
+    const io::MovieHeader header = io::MovieHeader::read(swf.body);
+
+    auto movie = std::make_shared<Movie>();
+    movie->version = swf.version;
+    movie->compression = toModel(swf.compression);
+    movie->declaredFileLength = swf.declaredLength;
+    movie->uncompressedSize = swf.body.size() + 8;
+    movie->stage = QRectF(header.xMin, header.yMin, double(header.xMax) - header.xMin,
+                          double(header.yMax) - header.yMin);
+    movie->frameRate = header.frameRate ? header.frameRate / 256.0 : 12.0;
+    movie->declaredFrameCount = header.frameCount;
+    movie->root.declaredFrameCount = header.frameCount;
+
+    ProblemLog problems;
+    for (const auto& p : swf.problems)
+        problems.add(p);
+    if (!header.frameRate)
+        problems.add("the header gives a frame rate of 0; 12 frames per second are used");
+
+    Loader loader(*movie, problems);
+    loader.readTimeline(std::span(swf.body).subspan(header.tagsOffset), movie->root, 0);
+    if (movie->root.showFrameCount != header.frameCount) {
+        problems.add("the header declares " + std::to_string(header.frameCount) + " frames, the movie has "
+                     + std::to_string(movie->root.showFrameCount) + " ShowFrame tags");
+    }
+    movie->problems = problems.lines();
+    return movie;
+}
+
+std::shared_ptr<const Movie> loadMovieFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error("cannot open " + QFileInfo(path).fileName().toStdString() + ": " + file.errorString().toStdString());
+    if (file.size() > maxFileSize)
+        throw Error(QFileInfo(path).fileName().toStdString() + " is larger than 256 MiB");
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error("cannot read " + QFileInfo(path).fileName().toStdString() + ": " + file.errorString().toStdString());
+    return loadMovie(bytes);
+}
+
+} // namespace engine::model

@@ -1,0 +1,318 @@
+#include "ShapeReader.h"
+
+#include "Records.h"
+#include "ShapePathBuilder.h"
+#include "io/BitReader.h"
+
+namespace engine::model {
+namespace {
+
+Rgba readColor(io::ByteReader& in, int shapeVersion)
+{
+    return shapeVersion >= 3 ? readRgba(in) : readRgb(in);
+}
+
+void readGradient(io::ByteReader& in, int shapeVersion, bool focal, Gradient& out)
+{
+    io::BitReader bits(in);
+    const auto spread = bits.ub(2);
+    const auto interpolation = bits.ub(2);
+    const auto count = bits.ub(4);
+    out.spread = spread == 1 ? SpreadMode::Reflect : spread == 2 ? SpreadMode::Repeat : SpreadMode::Pad;
+    out.interpolation = interpolation == 1 ? InterpolationMode::LinearRgb : InterpolationMode::Normal;
+    out.stops.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        GradientStop stop;
+        stop.ratio = in.u8();
+        stop.color = readColor(in, shapeVersion);
+        out.stops.push_back(stop);
+    }
+    if (focal)
+        out.focalPoint = in.s16() / 256.0;
+}
+
+// Every count in the file is checked against what is left before anything
+// is reserved for it.
+bool countFits(io::ByteReader& in, std::size_t count, std::size_t minBytesEach)
+{
+    if (count * minBytesEach > in.remaining()) {
+        in.markOverrun();
+        return false;
+    }
+    return true;
+}
+
+void readLineStyle2(io::ByteReader& in, LineStyle& ls)
+{
+    auto cap = [](std::uint32_t v) {
+        return v == 1 ? CapStyle::None : v == 2 ? CapStyle::Square : CapStyle::Round;
+    };
+    ls.width = in.u16();
+    io::BitReader bits(in);
+    ls.startCap = cap(bits.ub(2));
+    const auto join = bits.ub(2);
+    ls.join = join == 1 ? JoinStyle::Bevel : join == 2 ? JoinStyle::Miter : JoinStyle::Round;
+    const bool hasFill = bits.flag();
+    ls.noHorizontalScale = bits.flag();
+    ls.noVerticalScale = bits.flag();
+    ls.pixelHinting = bits.flag();
+    bits.ub(5);
+    ls.noClose = bits.flag();
+    ls.endCap = cap(bits.ub(2));
+    if (join == 2)
+        ls.miterLimitFactor = in.u16() / 256.0;
+    if (hasFill) {
+        FillStyle fill;
+        if (readFillStyle(in, 4, fill)) {
+            // A plain colour as well, for painting that does not do fills.
+            if (fill.kind == FillKind::Solid)
+                ls.color = fill.color;
+            else if (!fill.gradient.stops.empty())
+                ls.color = fill.gradient.stops.front().color;
+            ls.fill = std::move(fill);
+        }
+    } else {
+        ls.color = readRgba(in);
+    }
+}
+
+class RecordReader {
+public:
+    RecordReader(io::ByteReader& in, int shapeVersion, Shape& shape, ProblemLog& problems)
+        : in_(in), bits_(in), version_(shapeVersion), shape_(shape), problems_(problems) {}
+
+    void run()
+    {
+        if (!readStyles())
+            return finishGroup("styles cut short");
+        if (!readStyleBits())
+            return finishGroup("records cut short");
+        while (true) {
+            if (in_.overrun())
+                return finishGroup("records cut short");
+            if (!bits_.flag()) {
+                const auto flags = bits_.ub(5);
+                if (flags == 0)
+                    break;
+                if (!styleChange(flags))
+                    return finishGroup("styles cut short");
+            } else {
+                edge();
+            }
+        }
+        if (in_.overrun())
+            return finishGroup("records cut short");
+        finishGroup({});
+    }
+
+private:
+    bool readStyles()
+    {
+        group_ = ShapeGroup{};
+        return readFillStyles(in_, version_, group_.fills) && readLineStyles(in_, version_, group_.lines)
+            && !in_.overrun();
+    }
+
+    bool readStyleBits()
+    {
+        bits_.align();
+        fillBits_ = static_cast<int>(bits_.ub(4));
+        lineBits_ = static_cast<int>(bits_.ub(4));
+        return !in_.overrun();
+    }
+
+    bool styleChange(std::uint32_t flags)
+    {
+        const bool newStyles = flags & 0x10;
+        const bool hasLine = flags & 0x08;
+        const bool hasFill1 = flags & 0x04;
+        const bool hasFill0 = flags & 0x02;
+        const bool moveTo = flags & 0x01;
+        if (moveTo) {
+            const int n = static_cast<int>(bits_.ub(5));
+            pen_.x = bits_.sb(n);
+            pen_.y = bits_.sb(n);
+        }
+        const auto fill0 = hasFill0 ? bits_.ub(fillBits_) : 0;
+        const auto fill1 = hasFill1 ? bits_.ub(fillBits_) : 0;
+        const auto line = hasLine ? bits_.ub(lineBits_) : 0;
+        if (newStyles) {
+            flushGroup();
+            bits_.align();
+            if (!readStyles() || !readStyleBits())
+                return false;
+            fill0_ = fill1_ = line_ = 0;
+        }
+        if (hasFill0)
+            fill0_ = index(fill0, group_.fills.size());
+        if (hasFill1)
+            fill1_ = index(fill1, group_.fills.size());
+        if (hasLine)
+            line_ = index(line, group_.lines.size());
+        return true;
+    }
+
+    static std::uint16_t index(std::uint32_t value, std::size_t count)
+    {
+        return value <= count ? static_cast<std::uint16_t>(value) : 0;
+    }
+
+    void edge()
+    {
+        const bool straight = bits_.flag();
+        const int n = static_cast<int>(bits_.ub(4)) + 2;
+        ShapeEdge e;
+        e.from = pen_;
+        if (straight) {
+            std::int32_t dx = 0, dy = 0;
+            if (bits_.flag()) {
+                dx = bits_.sb(n);
+                dy = bits_.sb(n);
+            } else if (bits_.flag()) {
+                dy = bits_.sb(n);
+            } else {
+                dx = bits_.sb(n);
+            }
+            e.to = {pen_.x + dx, pen_.y + dy};
+        } else {
+            const std::int32_t cx = bits_.sb(n);
+            const std::int32_t cy = bits_.sb(n);
+            const std::int32_t ax = bits_.sb(n);
+            const std::int32_t ay = bits_.sb(n);
+            e.curved = true;
+            e.control = {pen_.x + cx, pen_.y + cy};
+            e.to = {e.control.x + ax, e.control.y + ay};
+        }
+        if (in_.overrun())
+            return;
+        pen_ = e.to;
+        if (fill0_ || fill1_ || line_) {
+            e.fill0 = fill0_;
+            e.fill1 = fill1_;
+            e.line = line_;
+            group_.edges.push_back(e);
+        }
+    }
+
+    void flushGroup()
+    {
+        if (!group_.edges.empty())
+            shape_.layers.push_back(buildShapeLayer(group_, shape_.nonZeroWinding));
+        group_ = ShapeGroup{};
+    }
+
+    void finishGroup(const std::string& problem)
+    {
+        flushGroup();
+        if (!problem.empty())
+            problems_.add("shape " + std::to_string(shape_.id) + ": " + problem);
+    }
+
+    io::ByteReader& in_;
+    io::BitReader bits_;
+    int version_;
+    Shape& shape_;
+    ProblemLog& problems_;
+    ShapeGroup group_;
+    int fillBits_ = 0;
+    int lineBits_ = 0;
+    TwipPoint pen_;
+    std::uint16_t fill0_ = 0;
+    std::uint16_t fill1_ = 0;
+    std::uint16_t line_ = 0;
+};
+
+} // namespace
+
+bool readFillStyle(io::ByteReader& in, int shapeVersion, FillStyle& out)
+{
+    const std::uint8_t type = in.u8();
+    switch (type) {
+    case 0x00:
+        out.kind = FillKind::Solid;
+        out.color = readColor(in, shapeVersion);
+        return true;
+    case 0x10:
+    case 0x12:
+    case 0x13:
+        out.kind = type == 0x10 ? FillKind::LinearGradient
+            : type == 0x12      ? FillKind::RadialGradient
+                                : FillKind::FocalGradient;
+        out.matrix = readMatrix(in);
+        readGradient(in, shapeVersion, type == 0x13, out.gradient);
+        return true;
+    case 0x40:
+    case 0x41:
+    case 0x42:
+    case 0x43:
+        out.kind = FillKind::Bitmap;
+        out.bitmapId = in.u16();
+        out.matrix = readMatrix(in);
+        out.bitmapRepeats = type == 0x40 || type == 0x42;
+        out.bitmapSmoothed = type == 0x40 || type == 0x41;
+        return true;
+    default:
+        // The size of an unknown fill is unknown, so nothing after it can be read.
+        in.markOverrun();
+        return false;
+    }
+}
+
+bool readFillStyles(io::ByteReader& in, int shapeVersion, std::vector<FillStyle>& out)
+{
+    std::size_t count = in.u8();
+    if (count == 0xFF && shapeVersion >= 2)
+        count = in.u16();
+    if (!countFits(in, count, 1))
+        return false;
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        FillStyle fill;
+        if (!readFillStyle(in, shapeVersion, fill) || in.overrun())
+            return false;
+        out.push_back(std::move(fill));
+    }
+    return true;
+}
+
+bool readLineStyles(io::ByteReader& in, int shapeVersion, std::vector<LineStyle>& out)
+{
+    std::size_t count = in.u8();
+    if (count == 0xFF && shapeVersion >= 2)
+        count = in.u16();
+    if (!countFits(in, count, shapeVersion >= 4 ? 4 : 5))
+        return false;
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        LineStyle ls;
+        if (shapeVersion >= 4) {
+            readLineStyle2(in, ls);
+        } else {
+            ls.width = in.u16();
+            ls.color = readColor(in, shapeVersion);
+        }
+        if (in.overrun())
+            return false;
+        out.push_back(std::move(ls));
+    }
+    return true;
+}
+
+std::shared_ptr<Shape> readShape(int tagCode, io::ByteReader& in, ProblemLog& problems)
+{
+    const int version = tagCode == 2 ? 1 : tagCode == 22 ? 2 : tagCode == 32 ? 3 : 4;
+    auto shape = std::make_shared<Shape>(in.u16());
+    shape->bounds = readRect(in);
+    if (version == 4) {
+        readRect(in); // edge bounds: the same geometry without strokes
+        shape->nonZeroWinding = in.u8() & 0x04;
+    }
+    if (in.overrun()) {
+        problems.add("shape " + std::to_string(shape->id) + ": header cut short");
+        return shape;
+    }
+    RecordReader(in, version, *shape, problems).run();
+    return shape;
+}
+
+} // namespace engine::model

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ProblemLog.h"
+#include "Shape.h"
+#include "ShapeEdge.h"
+#include "io/ByteReader.h"
+
+#include <memory>
+
+namespace engine::model {
+
+// The style arrays and records of DefineShape 1 to 4 (tag codes 2, 22, 32,
+// 83), read into edge groups and then into paths. A damaged shape keeps what
+// was read before the damage.
+std::shared_ptr<Shape> readShape(int tagCode, io::ByteReader& in, ProblemLog& problems);
+
+// Shape version 1..4 decides colour size, extended counts and LINESTYLE2.
+bool readFillStyle(io::ByteReader& in, int shapeVersion, FillStyle& out);
+bool readFillStyles(io::ByteReader& in, int shapeVersion, std::vector<FillStyle>& out);
+bool readLineStyles(io::ByteReader& in, int shapeVersion, std::vector<LineStyle>& out);
+
+} // namespace engine::model
