@@ -35,12 +35,12 @@ class TbsSkinTrackBar : public QWidget {
     Q_PROPERTY(int DefaultHeight READ defaultHeight WRITE setDefaultHeight)
     Q_PROPERTY(QString SkinDataName READ skinDataName WRITE setSkinDataName)
 
-    Q_PROPERTY(QColor grooveColor READ grooveColor WRITE setGrooveColor DESIGNABLE false)
-    Q_PROPERTY(QColor grooveBorderColor READ grooveBorderColor WRITE setGrooveBorderColor DESIGNABLE false)
-    Q_PROPERTY(QColor progressColor READ progressColor WRITE setProgressColor DESIGNABLE false)
-    Q_PROPERTY(QColor thumbColor READ thumbColor WRITE setThumbColor DESIGNABLE false)
-    Q_PROPERTY(QColor thumbBorderColor READ thumbBorderColor WRITE setThumbBorderColor DESIGNABLE false)
-    Q_PROPERTY(QColor thumbActiveColor READ thumbActiveColor WRITE setThumbActiveColor DESIGNABLE false)
+    Q_PROPERTY(QColor grooveColor READ grooveColor WRITE setGrooveColor)
+    Q_PROPERTY(QColor grooveBorderColor READ grooveBorderColor WRITE setGrooveBorderColor)
+    Q_PROPERTY(QColor progressColor READ progressColor WRITE setProgressColor)
+    Q_PROPERTY(QColor thumbColor READ thumbColor WRITE setThumbColor)
+    Q_PROPERTY(QColor thumbBorderColor READ thumbBorderColor WRITE setThumbBorderColor)
+    Q_PROPERTY(QColor thumbActiveColor READ thumbActiveColor WRITE setThumbActiveColor)
 
 public:
     explicit TbsSkinTrackBar(QWidget* parent = nullptr);

@@ -216,7 +216,12 @@ INSTANTIATE_TEST_SUITE_P(Buttons, TrackBarButtonTest,
     ::testing::Values(ButtonCase{Qt::LeftButton, true, true}, ButtonCase{Qt::LeftButton, true, false},
                       ButtonCase{Qt::RightButton, true, true}, ButtonCase{Qt::RightButton, true, false},
                       ButtonCase{Qt::MiddleButton, true, true}, ButtonCase{Qt::MiddleButton, true, false},
-                      ButtonCase{Qt::RightButton, false, false}, ButtonCase{Qt::MiddleButton, false, true}));
+                      ButtonCase{Qt::RightButton, false, false}, ButtonCase{Qt::MiddleButton, false, true}),
+    [](const ::testing::TestParamInfo<ButtonCase>& info) {
+        const ButtonCase& c = info.param;
+        const char* button = c.button == Qt::LeftButton ? "Left" : c.button == Qt::RightButton ? "Right" : "Middle";
+        return std::string(button) + (c.onThumb ? "OnThumb" : "OnTrack") + (c.releaseOnBar ? "ReleasedOnBar" : "ReleasedOff");
+    });
 
 TEST_F(TrackBarTest, ValueIsClampedAndUnchangedValuesAreNoOps)
 {

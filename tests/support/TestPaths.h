@@ -12,6 +12,10 @@ namespace florvane::test {
 inline QString corpusDir()
 {
     const char* dir = std::getenv("FLORVANE_CORPUS_DIR");
+#ifdef FLORVANE_TEST_CORPUS_DIR
+    if (!dir)
+        dir = FLORVANE_TEST_CORPUS_DIR;
+#endif
     if (!dir || !QDir(QString::fromLocal8Bit(dir)).exists())
         return {};
     return QDir(QString::fromLocal8Bit(dir)).absolutePath();
@@ -20,6 +24,10 @@ inline QString corpusDir()
 inline QString sourceDir()
 {
     const char* dir = std::getenv("FLORVANE_SOURCE_DIR");
+#ifdef FLORVANE_TEST_SOURCE_DIR
+    if (!dir)
+        dir = FLORVANE_TEST_SOURCE_DIR;
+#endif
     return dir ? QString::fromLocal8Bit(dir) : QString();
 }
 
