@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+
+class QPainter;
+
+namespace florvane::flash {
+
+// What the movie control needs from whatever plays the movie. Frame numbers
+// are 0-based. Any call may throw std::exception carrying a text fit to show
+// a viewer; the control lets those through to the window layer.
+class MovieEngine {
+public:
+    virtual ~MovieEngine() = default;
+
+    // Opens the movie at 'path' and shows its first frame. Throws when the
+    // file cannot be opened or holds no movie.
+    virtual void load(const QString& path) = 0;
+
+    virtual void play() = 0;
+    virtual void stop() = 0;
+    // A second way to halt playback; engines with nothing to add just stop.
+    virtual void stopPlay() { stop(); }
+    virtual bool isPlaying() const = 0;
+
+    virtual int totalFrames() const = 0;
+    virtual int currentFrame() const = 0;
+    // Out-of-range frames show the nearest end.
+    virtual void gotoFrame(int frame) = 0;
+
+    // 0 show all, 1 no border, 2 stretch, 3 actual size.
+    virtual void setScaleMode(int mode) = 0;
+
+    // Draws the current frame into 'area', background included.
+    virtual void paint(QPainter& painter, const QRectF& area) const = 0;
+
+    // Called whenever the picture changes without a call from the control
+    // (the movie's own clock moved on), so the control can repaint.
+    virtual void setFrameListener(std::function<void()> listener) = 0;
+};
+
+} // namespace florvane::flash

@@ -1,0 +1,129 @@
+#include "TShockwaveFlash.h"
+
+#include "DefaultEngine.h"
+
+#include <QFileInfo>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <exception>
+#include <stdexcept>
+
+TShockwaveFlash::TShockwaveFlash(QWidget* parent)
+    : QWidget(parent)
+{
+    // The window hands the keyboard focus to the movie after every resize.
+    setFocusPolicy(Qt::StrongFocus);
+    // The engine paints every pixel, the background colour included.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setEngine(florvane::flash::createDefaultEngine());
+}
+
+TShockwaveFlash::~TShockwaveFlash() = default;
+
+void TShockwaveFlash::setEngine(std::unique_ptr<florvane::flash::MovieEngine> engine)
+{
+    engine_ = std::move(engine);
+    loaded_ = false;
+    notice_.clear();
+    engine_->setFrameListener([this] { update(); });
+    update();
+}
+
+void TShockwaveFlash::SetMovie(const QString& path)
+{
+    movie_ = path;
+    loaded_ = false;
+    notice_.clear();
+    try {
+        engine_->load(path);
+        loaded_ = true;
+        engine_->setScaleMode(scaleMode_);
+    } catch (const std::exception& e) {
+        showNotice(path, QString::fromUtf8(e.what()));
+    }
+    update();
+}
+
+void TShockwaveFlash::Play()
+{
+    if (loaded_)
+        engine_->play();
+}
+
+int TShockwaveFlash::TotalFrames() const
+{
+    return loaded_ ? engine_->totalFrames() : 0;
+}
+
+void TShockwaveFlash::Stop()
+{
+    if (loaded_)
+        engine_->stop();
+}
+
+void TShockwaveFlash::StopPlay()
+{
+    if (loaded_)
+        engine_->stopPlay();
+}
+
+void TShockwaveFlash::SetFrameNum(int frame)
+{
+    if (!loaded_)
+        return;
+    engine_->gotoFrame(frame);
+    update();
+}
+
+int TShockwaveFlash::CurrentFrame() const
+{
+    return loaded_ ? engine_->currentFrame() : 0;
+}
+
+void TShockwaveFlash::SetScaleMode(int mode)
+{
+    if (mode < 0 || mode > 3)
+        throw std::out_of_range("Scale mode " + std::to_string(mode) + " is not one of 0 to 3");
+    if (loaded_)
+        engine_->setScaleMode(mode);
+    scaleMode_ = mode;
+    update();
+}
+
+void TShockwaveFlash::setScale(const QString& scale)
+{
+    scale_ = scale;
+    static constexpr const char* names[] = {"ShowAll", "NoBorder", "ExactFit", "NoScale"};
+    for (int mode = 0; mode < 4; ++mode) {
+        if (scale.compare(QLatin1String(names[mode]), Qt::CaseInsensitive) == 0) {
+            SetScaleMode(mode);
+            return;
+        }
+    }
+}
+
+QSize TShockwaveFlash::sizeHint() const
+{
+    return {550, 400};
+}
+
+void TShockwaveFlash::showNotice(const QString& path, const QString& reason)
+{
+    const QString name = QFileInfo(path).fileName();
+    notice_ = tr("Cannot play %1\n%2").arg(name.isEmpty() ? path : name, reason);
+}
+
+void TShockwaveFlash::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (loaded_) {
+        engine_->paint(painter, QRectF(rect()));
+        return;
+    }
+    painter.fillRect(rect(), QColor(0x20, 0x23, 0x29));
+    if (notice_.isEmpty())
+        return;
+    painter.setPen(QColor(0xe6, 0xe9, 0xee));
+    painter.drawText(rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, notice_);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "MovieEngine.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+// The movie control. It hosts a MovieEngine and offers the eight operations
+// the main window uses: Movie, Play, TotalFrames, Stop, StopPlay, FrameNum,
+// CurrentFrame and ScaleMode. Frames are 0-based, as the engine reports them.
+//
+// A failing operation throws the engine's exception unchanged. A movie that
+// cannot be opened is not a failure of the window's: the control shows a
+// short notice naming the file and the reason, and reports 0 frames.
+//
+// The start-up settings the form stores for the control (its ControlData)
+// are plain properties; only the scale matters to the engine.
+class TShockwaveFlash : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString windowMode READ windowMode WRITE setWindowMode)
+    Q_PROPERTY(QString quality READ quality WRITE setQuality)
+    Q_PROPERTY(QString scale READ scale WRITE setScale)
+    Q_PROPERTY(QString networkAccess READ networkAccess WRITE setNetworkAccess)
+    Q_PROPERTY(QString fullScreenAllowed READ fullScreenAllowed WRITE setFullScreenAllowed)
+
+public:
+    explicit TShockwaveFlash(QWidget* parent = nullptr);
+    ~TShockwaveFlash() override;
+
+    // Replaces the engine; the movie, if any, is forgotten. Tests put a
+    // stand-in here before the window loads its movie.
+    void setEngine(std::unique_ptr<florvane::flash::MovieEngine> engine);
+    florvane::flash::MovieEngine& engine() const { return *engine_; }
+
+    // The eight operations.
+    void SetMovie(const QString& path);
+    QString Movie() const { return movie_; }
+    void Play();
+    int TotalFrames() const;
+    void Stop();
+    void StopPlay();
+    void SetFrameNum(int frame);
+    int CurrentFrame() const;
+    void SetScaleMode(int mode);
+    int ScaleMode() const { return scaleMode_; }
+
+    // Empty while a movie is open; otherwise what the control shows instead.
+    QString notice() const { return notice_; }
+
+    QString windowMode() const { return windowMode_; }
+    QString quality() const { return quality_; }
+    QString scale() const { return scale_; }
+    QString networkAccess() const { return networkAccess_; }
+    QString fullScreenAllowed() const { return fullScreenAllowed_; }
+    void setWindowMode(const QString& mode) { windowMode_ = mode; }
+    void setQuality(const QString& quality) { quality_ = quality; }
+    // "ShowAll", "NoBorder", "ExactFit" or "NoScale": the scale mode the
+    // control starts with. Other names leave the mode as it is.
+    void setScale(const QString& scale);
+    void setNetworkAccess(const QString& access) { networkAccess_ = access; }
+    void setFullScreenAllowed(const QString& allowed) { fullScreenAllowed_ = allowed; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void showNotice(const QString& path, const QString& reason);
+
+    std::unique_ptr<florvane::flash::MovieEngine> engine_;
+    bool loaded_ = false;
+    QString movie_;
+    QString notice_;
+    int scaleMode_ = 0;
+
+    QString windowMode_;
+    QString quality_;
+    QString scale_;
+    QString networkAccess_;
+    QString fullScreenAllowed_;
+};
