@@ -1,0 +1,3 @@
+#include "Unit3.h"
+
+QPointer<TForm3> Form3;
