@@ -423,8 +423,12 @@ std::vector<std::uint8_t> ShapeDesc::encode(std::uint16_t id) const
             // A new-style record also carries the selections that follow it
             // directly, as authoring tools write them.
             Record merged = r;
+            auto fits = [](const std::optional<int>& index, int bits) {
+                return !index || *index < (1 << bits);
+            };
             if (r.newStyles && i + 1 < records_.size() && records_[i + 1].kind == Record::Style
-                && !records_[i + 1].newStyles) {
+                && !records_[i + 1].newStyles && fits(records_[i + 1].fill0, fillBits)
+                && fits(records_[i + 1].fill1, fillBits) && fits(records_[i + 1].line, lineBits)) {
                 const Record& next = records_[++i];
                 merged.move = next.move;
                 merged.fill0 = next.fill0;
@@ -444,21 +448,20 @@ std::vector<std::uint8_t> ShapeDesc::encode(std::uint16_t id) const
                 w.sb(merged.move->y(), n);
                 pen = *merged.move;
             }
-            // Indices of a new-style record refer to the new arrays.
-            const int nextGroup = merged.newStyles ? merged.group : group;
-            const int fb = merged.newStyles ? BitWriter::unsignedBits(groups_[nextGroup].fills.size()) : fillBits;
-            const int lb = merged.newStyles ? BitWriter::unsignedBits(groups_[nextGroup].lines.size()) : lineBits;
+            // Indices of a new-style record refer to the new arrays, but are
+            // written with the bit counts in force before the record, since
+            // the new counts only follow the new arrays.
             if (merged.fill0)
-                w.ub(*merged.fill0, fb);
+                w.ub(*merged.fill0, fillBits);
             if (merged.fill1)
-                w.ub(*merged.fill1, fb);
+                w.ub(*merged.fill1, fillBits);
             if (merged.line)
-                w.ub(*merged.line, lb);
+                w.ub(*merged.line, lineBits);
             if (merged.newStyles) {
-                group = nextGroup;
+                group = merged.group;
                 writeStyles(w, groups_[group]);
-                fillBits = fb;
-                lineBits = lb;
+                fillBits = BitWriter::unsignedBits(groups_[group].fills.size());
+                lineBits = BitWriter::unsignedBits(groups_[group].lines.size());
                 w.ub(fillBits, 4);
                 w.ub(lineBits, 4);
             }

@@ -152,18 +152,18 @@ private:
 struct Placement {
     std::uint16_t depth = 1;
     bool move = false;
-    std::optional<std::uint16_t> character;
-    std::optional<QTransform> matrix;
-    std::optional<std::array<int, 4>> colorMultiply; // r g b a, 256 = 1.0
-    std::optional<std::array<int, 4>> colorAdd;
-    std::optional<std::uint16_t> ratio;
-    std::optional<std::string> name;
-    std::optional<std::uint16_t> clipDepth;
+    std::optional<std::uint16_t> character{};
+    std::optional<QTransform> matrix{};
+    std::optional<std::array<int, 4>> colorMultiply{}; // r g b a, 256 = 1.0
+    std::optional<std::array<int, 4>> colorAdd{};
+    std::optional<std::uint16_t> ratio{};
+    std::optional<std::string> name{};
+    std::optional<std::uint16_t> clipDepth{};
     // PlaceObject3 only
-    std::optional<std::uint8_t> blendMode;
-    std::optional<bool> cacheAsBitmap;
-    std::vector<std::uint8_t> filterList; // written as given, count byte included
-    std::vector<std::uint8_t> clipActions; // written as given
+    std::optional<std::uint8_t> blendMode{};
+    std::optional<bool> cacheAsBitmap{};
+    std::vector<std::uint8_t> filterList{}; // written as given, count byte included
+    std::vector<std::uint8_t> clipActions{}; // written as given
 };
 
 // Frame action bytecode, without the final zero that doAction() adds.
