@@ -2,9 +2,11 @@
 
 #include "ApplicationTitle.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 
 namespace florvane::platform {
 
@@ -13,6 +15,52 @@ namespace {
 // The innermost live interceptor. Only the UI thread shows messages, so a
 // plain pointer is enough.
 MessageInterceptor* activeInterceptor = nullptr;
+
+// Centres its outer rectangle on the primary screen, where the player's
+// window starts. The window manager's frame is known only some time after
+// the box is shown and its arrival sends no event, so the box looks for it
+// for a short while and centres again once it is there.
+class CentredMessageBox : public QMessageBox {
+public:
+    explicit CentredMessageBox(const QString& text)
+        : QMessageBox(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok)
+    {
+        setWindowModality(Qt::ApplicationModal);
+        frameWatch_.setInterval(10);
+        QObject::connect(&frameWatch_, &QTimer::timeout, this, [this] {
+            if (frameGeometry() != geometry() || sinceShown_.elapsed() > frameWaitMs) {
+                frameWatch_.stop();
+                centre();
+            }
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        QMessageBox::showEvent(e);
+        centre();
+        sinceShown_.start();
+        frameWatch_.start();
+    }
+
+private:
+    static constexpr qint64 frameWaitMs = 500;
+
+    void centre()
+    {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        if (frame.topLeft() != pos())
+            move(frame.topLeft());
+    }
+
+    QTimer frameWatch_;
+    QElapsedTimer sinceShown_;
+};
 
 } // namespace
 
@@ -42,16 +90,7 @@ void showMessage(const QString& text)
         return;
     }
 
-    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok);
-    box.setWindowModality(Qt::ApplicationModal);
-    // Without a parent Qt centres on the screen under the pointer; the player
-    // wants the primary screen, where its window starts.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        box.adjustSize();
-        QRect frame = box.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        box.move(frame.topLeft());
-    }
+    CentredMessageBox box(text);
     box.exec();
 }
 
