@@ -18,7 +18,6 @@
 
 #include <cstdio>
 #include <map>
-#include <optional>
 #include <stdexcept>
 
 namespace florvane::tool {
@@ -102,13 +101,22 @@ bool parse(QCommandLineParser& parser, const QString& command, const QStringList
     return parser.parse(QStringList{QStringLiteral("florvane-tool settings ") + command} + args);
 }
 
+// A command line that cannot be carried out as given; exit status 2.
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const QString& message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+};
+
 // Text in the chosen encoding; errors name what the text is for.
 QByteArray encodedText(const QString& what, const QString& text, platform::TextEncoding encoding)
 {
     try {
         return platform::codePageBytes(text, encoding);
     } catch (const std::invalid_argument& error) {
-        throw std::invalid_argument(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(error.what())).toStdString());
+        throw UsageError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(error.what())));
     }
 }
 
@@ -118,133 +126,150 @@ QByteArray encodedText(const QString& what, const QString& text, platform::TextE
 QByteArray fieldBytes(const QString& what, const QString& text, platform::TextEncoding encoding)
 {
     const QByteArray bytes = encodedText(what, text, encoding);
-    if (bytes.contains(player::SettingsSeparator)) {
-        throw std::invalid_argument(
-            QStringLiteral("%1 holds the byte 0x60 (grave accent) in this encoding, which separates the fields")
-                .arg(what)
-                .toStdString());
-    }
+    if (bytes.contains(player::SettingsSeparator))
+        throw UsageError(QStringLiteral("%1 holds the byte 0x60 (grave accent) in this encoding, which separates the fields").arg(what));
     return bytes;
 }
 
-std::optional<int> positiveSize(const QString& text)
+// The fields being written, with the option that set each, so that a field
+// set twice is reported instead of one value silently winning.
+class FieldAssignments {
+public:
+    void set(int index, const QByteArray& value, const QString& option)
+    {
+        if (const auto earlier = setBy_.find(index); earlier != setBy_.end())
+            throw UsageError(QStringLiteral("field %1 is set by both %2 and %3").arg(index).arg(earlier->second, option));
+        setBy_.emplace(index, option);
+        fields_[static_cast<std::size_t>(index)] = value;
+    }
+
+    QByteArray plainText() const
+    {
+        QByteArray plain;
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            if (i > 0)
+                plain.append(player::SettingsSeparator);
+            plain.append(fields_[i]);
+        }
+        return plain;
+    }
+
+private:
+    SettingsRecord::Fields fields_;
+    std::map<int, QString> setBy_;
+};
+
+struct WriteOptions {
+    QCommandLineOption out{QStringLiteral("out"), {}, QStringLiteral("FILE")};
+    QCommandLineOption title{QStringLiteral("title"), {}, QStringLiteral("TEXT")};
+    QCommandLineOption width{QStringLiteral("width"), {}, QStringLiteral("N")};
+    QCommandLineOption height{QStringLiteral("height"), {}, QStringLiteral("N")};
+    QCommandLineOption movie{QStringLiteral("movie"), {}, QStringLiteral("NAME")};
+    QCommandLineOption seekBar{QStringLiteral("seek-bar")};
+    QCommandLineOption field{QStringLiteral("field"), {}, QStringLiteral("N=VALUE")};
+    QCommandLineOption encoding{QStringLiteral("encoding"), {}, QStringLiteral("ENC")};
+    QCommandLineOption force{QStringLiteral("force")};
+    QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")}};
+};
+
+QString optionName(const QCommandLineOption& option)
 {
+    return QStringLiteral("--") + option.names().last();
+}
+
+platform::TextEncoding chosenEncoding(const QCommandLineParser& parser, const WriteOptions& options)
+{
+    if (!parser.isSet(options.encoding))
+        return platform::TextEncoding::Utf8;
+    const QString name = parser.value(options.encoding).toLower();
+    if (name == QLatin1String("gbk"))
+        return platform::TextEncoding::Gbk;
+    if (name == QLatin1String("utf8") || name == QLatin1String("utf-8"))
+        return platform::TextEncoding::Utf8;
+    throw UsageError(QStringLiteral("--encoding must be utf8 or gbk, not '%1'").arg(parser.value(options.encoding)));
+}
+
+QByteArray windowSize(const QCommandLineParser& parser, const QCommandLineOption& option)
+{
+    const QString text = parser.value(option);
     bool ok = false;
     const int value = text.toInt(&ok);
     if (!ok || value <= 0 || !text.at(0).isDigit())
-        return std::nullopt;
-    return value;
+        throw UsageError(QStringLiteral("%1 wants a positive whole number, not '%2'").arg(optionName(option), text));
+    return QByteArray::number(value);
+}
+
+// The plain text of the settings line the options describe.
+QByteArray plainSettingsText(const QCommandLineParser& parser, const WriteOptions& options)
+{
+    if (!parser.positionalArguments().isEmpty())
+        throw UsageError(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    for (const QCommandLineOption* single : {&options.out, &options.title, &options.width, &options.height, &options.movie, &options.encoding}) {
+        if (parser.values(*single).size() > 1)
+            throw UsageError(QStringLiteral("%1 is given more than once").arg(optionName(*single)));
+    }
+    if (parser.value(options.out).isEmpty())
+        throw UsageError(QStringLiteral("--out FILE is required"));
+    const platform::TextEncoding encoding = chosenEncoding(parser, options);
+
+    FieldAssignments fields;
+    if (parser.isSet(options.width))
+        fields.set(SettingsRecord::WindowWidthField, windowSize(parser, options.width), optionName(options.width));
+    if (parser.isSet(options.height))
+        fields.set(SettingsRecord::WindowHeightField, windowSize(parser, options.height), optionName(options.height));
+    if (parser.isSet(options.width) != parser.isSet(options.height))
+        printError(QStringLiteral("florvane-tool: warning: the player applies the window size only when both --width and --height are set\n"));
+    if (parser.isSet(options.movie)) {
+        fields.set(SettingsRecord::MovieFileNameField,
+                   fieldBytes(QStringLiteral("the movie name"), parser.value(options.movie), encoding), optionName(options.movie));
+    }
+    if (parser.isSet(options.seekBar))
+        fields.set(SettingsRecord::SeekBarEnabledField, "1", optionName(options.seekBar));
+    if (parser.isSet(options.title)) {
+        // The title is scrambled on its own, so any bytes may stand in it.
+        const QByteArray title = encodedText(QStringLiteral("the title"), parser.value(options.title), encoding);
+        fields.set(SettingsRecord::EncodedTitleField, player::EncodeSettingsText(title), optionName(options.title));
+    }
+    for (const QString& assignment : parser.values(options.field)) {
+        const qsizetype equals = assignment.indexOf(QLatin1Char('='));
+        bool ok = false;
+        const int index = assignment.left(equals).toInt(&ok);
+        if (equals <= 0 || !ok || index < 0 || index >= SettingsRecord::FieldCount || !assignment.at(0).isDigit())
+            throw UsageError(QStringLiteral("--field wants N=VALUE with N from 0 to 25, not '%1'").arg(assignment));
+        fields.set(index, fieldBytes(QStringLiteral("field %1").arg(index), assignment.mid(equals + 1), encoding),
+                   QStringLiteral("--field %1").arg(assignment));
+    }
+    return fields.plainText();
 }
 
 int runWrite(const QStringList& args)
 {
     const QString command = QStringLiteral("write");
+    const WriteOptions options;
     QCommandLineParser parser;
-    const QCommandLineOption outOption(QStringLiteral("out"), {}, QStringLiteral("FILE"));
-    const QCommandLineOption titleOption(QStringLiteral("title"), {}, QStringLiteral("TEXT"));
-    const QCommandLineOption widthOption(QStringLiteral("width"), {}, QStringLiteral("N"));
-    const QCommandLineOption heightOption(QStringLiteral("height"), {}, QStringLiteral("N"));
-    const QCommandLineOption movieOption(QStringLiteral("movie"), {}, QStringLiteral("NAME"));
-    const QCommandLineOption seekBarOption(QStringLiteral("seek-bar"));
-    const QCommandLineOption fieldOption(QStringLiteral("field"), {}, QStringLiteral("N=VALUE"));
-    const QCommandLineOption encodingOption(QStringLiteral("encoding"), {}, QStringLiteral("ENC"));
-    const QCommandLineOption forceOption(QStringLiteral("force"));
-    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({outOption, titleOption, widthOption, heightOption, movieOption, seekBarOption, fieldOption,
-                       encodingOption, forceOption, helpOption});
+    parser.addOptions({options.out, options.title, options.width, options.height, options.movie, options.seekBar,
+                       options.field, options.encoding, options.force, options.help});
     if (!parse(parser, command, args))
         return usageError(command, parser.errorText());
-    if (parser.isSet(helpOption)) {
+    if (parser.isSet(options.help)) {
         std::fputs(writeUsage, stdout);
         return 0;
     }
-    if (!parser.positionalArguments().isEmpty())
-        return usageError(command, QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
-    for (const auto* single : {&outOption, &titleOption, &widthOption, &heightOption, &movieOption, &encodingOption}) {
-        if (parser.values(*single).size() > 1)
-            return usageError(command, QStringLiteral("--%1 is given more than once").arg(single->names().first()));
-    }
-    if (!parser.isSet(outOption) || parser.value(outOption).isEmpty())
-        return usageError(command, QStringLiteral("--out FILE is required"));
-
-    platform::TextEncoding encoding = platform::TextEncoding::Utf8;
-    if (parser.isSet(encodingOption)) {
-        const QString name = parser.value(encodingOption).toLower();
-        if (name == QLatin1String("gbk"))
-            encoding = platform::TextEncoding::Gbk;
-        else if (name != QLatin1String("utf8") && name != QLatin1String("utf-8"))
-            return usageError(command, QStringLiteral("--encoding must be utf8 or gbk, not '%1'").arg(parser.value(encodingOption)));
-    }
-
-    // Which option set each field, so that a field set twice is reported
-    // instead of one value silently winning.
-    std::map<int, QString> setBy;
-    SettingsRecord::Fields fields;
-    auto setField = [&](int index, const QByteArray& value, const QString& option) -> std::optional<int> {
-        if (const auto earlier = setBy.find(index); earlier != setBy.end())
-            return usageError(command, QStringLiteral("field %1 is set by both %2 and %3").arg(index).arg(earlier->second, option));
-        setBy.emplace(index, option);
-        fields[static_cast<std::size_t>(index)] = value;
-        return std::nullopt;
-    };
-
+    QByteArray plain;
     try {
-        const std::pair<const QCommandLineOption*, int> sizes[] = {{&widthOption, SettingsRecord::WindowWidthField},
-                                                                   {&heightOption, SettingsRecord::WindowHeightField}};
-        for (const auto& [option, index] : sizes) {
-            if (!parser.isSet(*option))
-                continue;
-            const QString name = QStringLiteral("--") + option->names().first();
-            const auto size = positiveSize(parser.value(*option));
-            if (!size)
-                return usageError(command, QStringLiteral("%1 wants a positive whole number, not '%2'").arg(name, parser.value(*option)));
-            if (auto status = setField(index, QByteArray::number(*size), name))
-                return *status;
-        }
-        if (parser.isSet(widthOption) != parser.isSet(heightOption))
-            printError(QStringLiteral("florvane-tool: warning: the player applies the window size only when both --width and --height are set\n"));
-        if (parser.isSet(movieOption)) {
-            const QByteArray movie = fieldBytes(QStringLiteral("the movie name"), parser.value(movieOption), encoding);
-            if (auto status = setField(SettingsRecord::MovieFileNameField, movie, QStringLiteral("--movie")))
-                return *status;
-        }
-        if (parser.isSet(seekBarOption)) {
-            if (auto status = setField(SettingsRecord::SeekBarEnabledField, "1", QStringLiteral("--seek-bar")))
-                return *status;
-        }
-        if (parser.isSet(titleOption)) {
-            // The title is scrambled on its own, so any bytes may stand in it.
-            const QByteArray title = encodedText(QStringLiteral("the title"), parser.value(titleOption), encoding);
-            if (auto status = setField(SettingsRecord::EncodedTitleField, player::EncodeSettingsText(title), QStringLiteral("--title")))
-                return *status;
-        }
-        for (const QString& assignment : parser.values(fieldOption)) {
-            const qsizetype equals = assignment.indexOf(QLatin1Char('='));
-            bool ok = false;
-            const int index = assignment.left(equals).toInt(&ok);
-            if (equals <= 0 || !ok || index < 0 || index >= SettingsRecord::FieldCount || !assignment.at(0).isDigit())
-                return usageError(command, QStringLiteral("--field wants N=VALUE with N from 0 to 25, not '%1'").arg(assignment));
-            const QByteArray value = fieldBytes(QStringLiteral("field %1").arg(index), assignment.mid(equals + 1), encoding);
-            if (auto status = setField(index, value, QStringLiteral("--field %1").arg(assignment)))
-                return *status;
-        }
-    } catch (const std::invalid_argument& error) {
+        plain = plainSettingsText(parser, options);
+    } catch (const UsageError& error) {
         return usageError(command, QString::fromUtf8(error.what()));
     }
 
-    const QString out = parser.value(outOption);
+    const QString out = parser.value(options.out);
     if (QFileInfo(out).isDir())
         return failure(QStringLiteral("'%1' is a folder").arg(out));
-    if (QFileInfo::exists(out) && !parser.isSet(forceOption))
+    if (QFileInfo::exists(out) && !parser.isSet(options.force))
         return failure(QStringLiteral("'%1' exists; add --force to replace it").arg(out));
 
-    QByteArray plain;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            plain.append(player::SettingsSeparator);
-        plain.append(fields[i]);
-    }
-
+    // QSaveFile writes beside the target and renames on commit, so the old
+    // file stays whole until the new one is complete.
     QSaveFile file(out);
     if (!file.open(QIODevice::WriteOnly))
         return failure(QStringLiteral("cannot write '%1': %2").arg(out, file.errorString()));
