@@ -1,5 +1,8 @@
 #include "MovieLoader.h"
 
+#include "ButtonReader.h"
+#include "FontReader.h"
+#include "TextReader.h"
 #include "OtherCharacter.h"
 #include "PlaceObjectReader.h"
 #include "ProblemLog.h"
@@ -157,6 +160,37 @@ private:
             define(readShape(code, in, problems_));
             return;
         }
+        case 10: // DefineFont
+        case 48: // DefineFont2
+        case 75: // DefineFont3
+            if (claimId(in, code))
+                define(readFont(code, in, movie_.version, problems_));
+            return;
+        case 13: // DefineFontInfo
+        case 62: // DefineFontInfo2
+            if (const Font* font = movie_.character<Font>(in.u16()))
+                movie_.characters[font->id] = withFontInfo(*font, code, in, movie_.version);
+            else
+                problems_.add("font information for a font that is not defined was skipped");
+            return;
+        case 11: // DefineText
+        case 33: // DefineText2
+            if (claimId(in, code))
+                define(readText(code, in, movie_.characters, problems_));
+            return;
+        case 37: // DefineEditText
+            if (claimId(in, code))
+                define(readEditText(in, movie_.characters));
+            return;
+        case 7:  // DefineButton
+        case 34: // DefineButton2
+            if (claimId(in, code))
+                define(readButton(code, in, problems_));
+            return;
+        case 23: // DefineButtonCxform
+            if (const Button* button = movie_.character<Button>(in.u16()))
+                movie_.characters[button->id] = withButtonColorTransform(*button, in);
+            return;
         case DefineSprite: {
             if (!claimId(in, code))
                 return;

@@ -78,12 +78,14 @@ void readLineStyle2(io::ByteReader& in, LineStyle& ls)
 
 class RecordReader {
 public:
-    RecordReader(io::ByteReader& in, int shapeVersion, Shape& shape, ProblemLog& problems)
-        : in_(in), bits_(in), version_(shapeVersion), shape_(shape), problems_(problems) {}
+    RecordReader(io::ByteReader& in, int shapeVersion, Shape& shape, ProblemLog& problems, bool glyph = false)
+        : in_(in), bits_(in), version_(shapeVersion), shape_(shape), problems_(problems), glyph_(glyph) {}
 
     void run()
     {
-        if (!readStyles())
+        if (glyph_)
+            group_.fills.push_back(FillStyle{}); // glyphs have one implicit fill: the text colour
+        else if (!readStyles())
             return finishGroup("styles cut short");
         if (!readStyleBits())
             return finishGroup("records cut short");
@@ -213,6 +215,7 @@ private:
     int version_;
     Shape& shape_;
     ProblemLog& problems_;
+    bool glyph_;
     ShapeGroup group_;
     int fillBits_ = 0;
     int lineBits_ = 0;
@@ -313,6 +316,18 @@ std::shared_ptr<Shape> readShape(int tagCode, io::ByteReader& in, ProblemLog& pr
     }
     RecordReader(in, version, *shape, problems).run();
     return shape;
+}
+
+QPainterPath readGlyphShape(io::ByteReader& in, ProblemLog& problems)
+{
+    Shape glyph(0);
+    RecordReader(in, 1, glyph, problems, true).run();
+    QPainterPath path;
+    for (const ShapeLayer& layer : glyph.layers) {
+        for (const FillPath& fill : layer.fills)
+            path.addPath(fill.path);
+    }
+    return path;
 }
 
 } // namespace engine::model

@@ -19,4 +19,8 @@ bool readFillStyle(io::ByteReader& in, int shapeVersion, FillStyle& out);
 bool readFillStyles(io::ByteReader& in, int shapeVersion, std::vector<FillStyle>& out);
 bool readLineStyles(io::ByteReader& in, int shapeVersion, std::vector<LineStyle>& out);
 
+// A glyph outline: a SHAPE without style arrays whose one fill is the text
+// colour. Coordinates stay in the font's EM units.
+QPainterPath readGlyphShape(io::ByteReader& in, ProblemLog& problems);
+
 } // namespace engine::model

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Character.h"
+#include "Color.h"
+
+#include <QTransform>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace engine::model {
+
+// Bits of ButtonRecord::states.
+enum ButtonStateFlag : std::uint8_t {
+    ButtonUp = 0x01,
+    ButtonOver = 0x02,
+    ButtonDown = 0x04,
+    ButtonHitTest = 0x08,
+};
+
+struct ButtonRecord {
+    std::uint8_t states = 0; // ButtonStateFlag bits
+    std::uint16_t characterId = 0;
+    std::uint16_t depth = 0;
+    QTransform matrix;
+    ColorTransform colorTransform;
+    std::uint8_t blendMode = 0;
+};
+
+// Bits of ButtonAction::conditions: the two condition bytes of DefineButton2
+// as one number, high byte first (the key code bits left out).
+enum ButtonCondition : std::uint16_t {
+    IdleToOverDown = 0x8000,
+    OutDownToIdle = 0x4000,
+    OutDownToOverDown = 0x2000,
+    OverDownToOutDown = 0x1000,
+    OverDownToOverUp = 0x0800,
+    OverUpToOverDown = 0x0400,
+    OverUpToIdle = 0x0200,
+    IdleToOverUp = 0x0100,
+    OverDownToIdle = 0x0001,
+};
+
+struct ButtonAction {
+    std::uint16_t conditions = 0;
+    std::uint8_t keyCode = 0;
+    std::shared_ptr<const std::vector<std::uint8_t>> code;
+};
+
+// DefineButton and DefineButton2, with DefineButtonCxform applied.
+struct Button : Character {
+    explicit Button(std::uint16_t characterId) : Character(characterId, CharacterKind::Button) {}
+
+    bool trackAsMenu = false;
+    std::vector<ButtonRecord> records; // in file order
+    std::vector<ButtonAction> actions;
+};
+
+} // namespace engine::model
