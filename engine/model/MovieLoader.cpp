@@ -1,7 +1,9 @@
 #include "MovieLoader.h"
 
+#include "BitmapReader.h"
 #include "ButtonReader.h"
 #include "FontReader.h"
+#include "MorphShapeReader.h"
 #include "TextReader.h"
 #include "OtherCharacter.h"
 #include "PlaceObjectReader.h"
@@ -191,6 +193,36 @@ private:
             if (const Button* button = movie_.character<Button>(in.u16()))
                 movie_.characters[button->id] = withButtonColorTransform(*button, in);
             return;
+        case 8: // JPEGTables: the first one counts
+            if (!sawJpegTables_) {
+                sawJpegTables_ = true;
+                const auto tables = in.rest();
+                jpegTables_.assign(tables.begin(), tables.end());
+            }
+            return;
+        case 6: // DefineBits: decoded once the tables are known
+            if (claimId(in, code)) {
+                auto bitmap = std::make_shared<Bitmap>(in.u16());
+                const auto data = in.rest();
+                pendingJpegs_.push_back({bitmap, std::vector<std::uint8_t>(data.begin(), data.end())});
+                if (sawJpegTables_)
+                    decodePendingJpegs();
+                define(std::move(bitmap));
+            }
+            return;
+        case 20: // DefineBitsLossless
+        case 21: // DefineBitsJPEG2
+        case 35: // DefineBitsJPEG3
+        case 36: // DefineBitsLossless2
+        case 90: // DefineBitsJPEG4
+            if (claimId(in, code))
+                define(readBitmap(code, in, problems_));
+            return;
+        case 46: // DefineMorphShape
+        case 84: // DefineMorphShape2
+            if (claimId(in, code))
+                define(readMorphShape(code, in, problems_));
+            return;
         case DefineSprite: {
             if (!claimId(in, code))
                 return;
@@ -236,8 +268,25 @@ private:
         movie_.characters.emplace(id, std::move(character));
     }
 
+public:
+    // DefineBits images whose JPEGTables came later than they did (or never).
+    void decodePendingJpegs()
+    {
+        for (auto& [bitmap, data] : pendingJpegs_) {
+            std::string problem;
+            bitmap->setImage(decodeDefineBits(jpegTables_, data, problem));
+            if (!problem.empty())
+                problems_.add("bitmap " + std::to_string(bitmap->id) + ": " + problem);
+        }
+        pendingJpegs_.clear();
+    }
+
+private:
     Movie& movie_;
     ProblemLog& problems_;
+    bool sawJpegTables_ = false;
+    std::vector<std::uint8_t> jpegTables_;
+    std::vector<std::pair<std::shared_ptr<Bitmap>, std::vector<std::uint8_t>>> pendingJpegs_;
 };
 
 Compression toModel(io::Compression c)
@@ -282,6 +331,7 @@ std::shared_ptr<const Movie> loadMovie(const QByteArray& fileBytes)
 
     Loader loader(*movie, problems);
     loader.readTimeline(std::span(swf.body).subspan(header.tagsOffset), movie->root, 0);
+    loader.decodePendingJpegs();
     if (movie->root.showFrameCount != header.frameCount) {
         problems.add("the header declares " + std::to_string(header.frameCount) + " frames, the movie has "
                      + std::to_string(movie->root.showFrameCount) + " ShowFrame tags");

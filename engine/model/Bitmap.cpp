@@ -1,0 +1,51 @@
+#include "Bitmap.h"
+
+#include <algorithm>
+
+namespace engine::model {
+
+void Bitmap::setImage(QImage image)
+{
+    image_ = std::move(image);
+    transformedCache_.clear();
+}
+
+const QImage& Bitmap::transformed(const ColorTransform& cx) const
+{
+    if (cx.isIdentity() || image_.isNull())
+        return image_;
+    auto hit = std::find_if(transformedCache_.begin(), transformedCache_.end(),
+                            [&cx](const auto& entry) { return entry.first == cx; });
+    if (hit != transformedCache_.end()) {
+        transformedCache_.splice(transformedCache_.begin(), transformedCache_, hit);
+        return transformedCache_.front().second;
+    }
+    if (transformedCache_.size() >= maxCachedTransforms)
+        transformedCache_.pop_back();
+    transformedCache_.emplace_front(cx, applyColorTransform(image_, cx));
+    return transformedCache_.front().second;
+}
+
+QImage applyColorTransform(const QImage& premultiplied, const ColorTransform& cx)
+{
+    QImage out = premultiplied.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int width = out.width();
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const QRgb p = line[x];
+            const int a = qAlpha(p);
+            Rgba straight{0, 0, 0, std::uint8_t(a)};
+            if (a > 0) {
+                straight.r = std::uint8_t(std::min(255, qRed(p) * 255 / a));
+                straight.g = std::uint8_t(std::min(255, qGreen(p) * 255 / a));
+                straight.b = std::uint8_t(std::min(255, qBlue(p) * 255 / a));
+            }
+            const Rgba c = cx.apply(straight);
+            line[x] = qPremultiply(qRgba(c.r, c.g, c.b, c.a));
+        }
+    }
+    return out;
+}
+
+} // namespace engine::model
