@@ -9,8 +9,10 @@
 #include "SettingsText.h"
 #include "StrToInt.h"
 #include "TApplicationEvents.h"
+#include "TSkinData.h"
 
 #include <QCloseEvent>
+#include <QIcon>
 #include <QLayout>
 #include <QMenuBar>
 #include <QTimer>
@@ -71,6 +73,21 @@ TForm1::TForm1(QWidget* parent)
     ApplicationEvents1->setOnMessage([this](TMsg& Msg, bool& Handled) { ApplicationEvents1Message(Msg, Handled); });
 
     Panel1->installEventFilter(this);
+
+    QIcon icon;
+    for (int size : {16, 24, 32, 48})
+        icon.addFile(QStringLiteral(":/forms/icons/florvane-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
+
+    SkinData1 = new TSkinData(this);
+    SkinData1->setObjectName(QStringLiteral("SkinData1"));
+    SkinData1->setSkinFormtype(TSkinData::sfMainform);
+    SkinData1->setSkinControls(TSkinData::allControls());
+    SkinData1->setOptions(TSkinData::xoPreview | TSkinData::xoToolbarBK);
+    SkinData1->setDisableTag(99);
+    SkinData1->setMenuUpdate(true);
+    SkinData1->setMenuMerge(false);
+    SkinData1->setActive(true);
 
     connect(TrackBar1, &TbsSkinTrackBar::OnMouseDown, this, &TForm1::TrackBar1MouseDown);
     connect(TrackBar1, &TbsSkinTrackBar::OnMouseMove, this, &TForm1::TrackBar1MouseMove);

@@ -15,6 +15,7 @@
 #include <memory>
 
 class QTimer;
+class TSkinData;
 
 namespace florvane::platform {
 class TApplicationEvents;
@@ -43,6 +44,7 @@ public:
     QTimer* Timer1 = nullptr;
     QAction* N5 = nullptr; // the separator line of N1
     florvane::platform::TApplicationEvents* ApplicationEvents1 = nullptr;
+    TSkinData* SkinData1 = nullptr;
 
     // The folder holding florvane.ini and the movie, ending in "/": the
     // program's own folder unless set otherwise before the window is shown.
