@@ -1,10 +1,17 @@
 #include "DisplayListPainter.h"
 
+#include "BitmapFill.h"
 #include "FillBrush.h"
+#include "MaskArea.h"
 #include "StrokePen.h"
+#include "model/Bitmap.h"
+#include "model/MorphShape.h"
 #include "timeline/Instance.h"
 
 #include <QPainter>
+
+#include <algorithm>
+#include <vector>
 
 namespace engine::render {
 
@@ -37,12 +44,44 @@ void DisplayListPainter::paintList(const timeline::DisplayList& list, const QTra
 {
     if (level > MaxLevels)
         return;
+    // Masks in force at the current depth. A mask is not drawn; it clips the
+    // objects above it up to its clip depth, and masks whose ranges overlap
+    // clip together. The painter's own state stack keeps what an outer list
+    // clipped in force.
+    struct ActiveMask {
+        std::uint16_t clipDepth;
+        QPainterPath area;
+    };
+    std::vector<ActiveMask> masks;
+    bool masksChanged = false;
+    bool clipSaved = false;
+    auto applyMasks = [&] {
+        if (clipSaved)
+            m_painter.restore();
+        clipSaved = !masks.empty();
+        if (clipSaved) {
+            m_painter.save();
+            m_painter.resetTransform();
+            for (const ActiveMask& mask : masks)
+                m_painter.setClipPath(mask.area, Qt::IntersectClip);
+        }
+        masksChanged = false;
+    };
     for (std::size_t i = 0; i < list.size(); ++i) {
         const timeline::Instance& instance = list.instanceAt(i);
-        // Masks are not drawn as content; what they clip is drawn unclipped
-        // until masking is supported.
-        if (instance.clipDepth != 0 || !instance.character)
+        const std::uint16_t depth = list.depthAt(i);
+        masksChanged |= std::erase_if(masks, [depth](const ActiveMask& m) { return m.clipDepth < depth; }) > 0;
+        if (instance.clipDepth != 0) {
+            if (instance.clipDepth > depth && instance.character) {
+                masks.push_back({instance.clipDepth, maskArea(instance, toDevice)});
+                masksChanged = true;
+            }
             continue;
+        }
+        if (!instance.character)
+            continue;
+        if (masksChanged)
+            applyMasks();
         const model::ColorTransform instanceCx = instance.colorTransform.combinedWith(cx);
         if (hidesEverything(instanceCx))
             continue;
@@ -54,11 +93,23 @@ void DisplayListPainter::paintList(const timeline::DisplayList& list, const QTra
         case model::CharacterKind::Sprite:
             paintList(instance.nested.displayList, instanceToDevice, instanceCx, level + 1);
             break;
+        case model::CharacterKind::MorphShape:
+            paintShape(*static_cast<const model::MorphShape&>(*instance.character).shapeAt(instance.ratio),
+                       instanceToDevice, instanceCx);
+            break;
+        case model::CharacterKind::Bitmap: {
+            const auto& bitmap = static_cast<const model::Bitmap&>(*instance.character);
+            if (instanceToDevice.mapRect(placedBitmapRect(bitmap)).intersects(m_visible))
+                paintPlacedBitmap(m_painter, bitmap, instanceToDevice, instanceCx);
+            break;
+        }
         default:
             // Other kinds are drawn once their renderers exist.
             break;
         }
     }
+    if (clipSaved)
+        m_painter.restore();
 }
 
 void DisplayListPainter::paintShape(const model::Shape& shape, const QTransform& toDevice,
@@ -71,14 +122,26 @@ void DisplayListPainter::paintShape(const model::Shape& shape, const QTransform&
     m_painter.setTransform(toDevice);
     for (const model::ShapeLayer& layer : shape.layers) {
         for (const model::FillPath& fill : layer.fills) {
-            if (std::optional<QBrush> brush = fillBrush(fill.style, cx))
+            if (fill.style.kind == model::FillKind::Bitmap) {
+                if (const model::Bitmap* bitmap = findBitmap(fill.style.bitmapId))
+                    paintBitmapFill(m_painter, fill.path, *bitmap, fill.style, cx);
+            } else if (std::optional<QBrush> brush = fillBrush(fill.style, cx)) {
                 m_painter.fillPath(fill.path, *brush);
+            }
         }
         for (const model::StrokePath& stroke : layer.strokes) {
             if (std::optional<QPen> pen = strokePen(stroke.style, cx, toDevice, m_stageScale))
                 m_painter.strokePath(stroke.path, *pen);
         }
     }
+}
+
+const model::Bitmap* DisplayListPainter::findBitmap(std::uint16_t id) const
+{
+    if (!m_characters)
+        return nullptr;
+    const auto it = m_characters->find(id);
+    return it == m_characters->end() ? nullptr : dynamic_cast<const model::Bitmap*>(it->second.get());
 }
 
 } // namespace engine::render

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Character.h"
 #include "model/Color.h"
 #include "model/Shape.h"
 #include "timeline/DisplayList.h"
@@ -8,6 +9,10 @@
 #include <QTransform>
 
 class QPainter;
+
+namespace engine::model {
+class Bitmap;
+}
 
 namespace engine::render {
 
@@ -20,16 +25,21 @@ public:
     // one stage pixel covers.
     DisplayListPainter(QPainter& painter, const QRectF& visible, double stageScale);
 
+    // Where bitmap fills find their bitmaps; without it they draw nothing.
+    void setCharacters(const model::Dictionary* characters) { m_characters = characters; }
+
     void paint(const timeline::DisplayList& list, const QTransform& toDevice, const model::ColorTransform& cx);
     void paintShape(const model::Shape& shape, const QTransform& toDevice, const model::ColorTransform& cx);
 
 private:
     void paintList(const timeline::DisplayList& list, const QTransform& toDevice, const model::ColorTransform& cx,
                    int level);
+    const model::Bitmap* findBitmap(std::uint16_t id) const;
 
     QPainter& m_painter;
     QRectF m_visible;
     double m_stageScale;
+    const model::Dictionary* m_characters = nullptr;
 };
 
 } // namespace engine::render

@@ -66,7 +66,9 @@ void renderFrame(QPainter& painter, const timeline::MoviePlayer& player, const Q
     if (const QPaintDevice* device = painter.device())
         visible = visible.intersected(QRectF(0, 0, device->width(), device->height()));
 
-    DisplayListPainter(painter, visible, stageScale).paint(player.displayList(), toDevice, {});
+    DisplayListPainter listPainter(painter, visible, stageScale);
+    listPainter.setCharacters(&movie.characters);
+    listPainter.paint(player.displayList(), toDevice, {});
     painter.restore();
 }
 

@@ -1,0 +1,83 @@
+#include "BitmapFill.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace engine::render {
+namespace {
+
+// Clamp-to-edge outside the image: each edge row or column stretched out to
+// 'reach', and each corner pixel over its corner region. 'reach' is in bitmap
+// pixels and covers the whole path.
+void drawEdgeExtensions(QPainter& painter, const QImage& image, const QRectF& reach)
+{
+    const double w = image.width();
+    const double h = image.height();
+    const double left = std::min(reach.left(), 0.0);
+    const double top = std::min(reach.top(), 0.0);
+    const double right = std::max(reach.right(), w);
+    const double bottom = std::max(reach.bottom(), h);
+    auto stretch = [&](const QRectF& target, const QRect& source) {
+        if (target.width() > 0 && target.height() > 0)
+            painter.drawImage(target, image, source);
+    };
+    stretch(QRectF(left, 0, -left, h), QRect(0, 0, 1, int(h)));
+    stretch(QRectF(w, 0, right - w, h), QRect(int(w) - 1, 0, 1, int(h)));
+    stretch(QRectF(0, top, w, -top), QRect(0, 0, int(w), 1));
+    stretch(QRectF(0, h, w, bottom - h), QRect(0, int(h) - 1, int(w), 1));
+    stretch(QRectF(left, top, -left, -top), QRect(0, 0, 1, 1));
+    stretch(QRectF(w, top, right - w, -top), QRect(int(w) - 1, 0, 1, 1));
+    stretch(QRectF(left, h, -left, bottom - h), QRect(0, int(h) - 1, 1, 1));
+    stretch(QRectF(w, h, right - w, bottom - h), QRect(int(w) - 1, int(h) - 1, 1, 1));
+}
+
+} // namespace
+
+void paintBitmapFill(QPainter& painter, const QPainterPath& path, const model::Bitmap& bitmap,
+                     const model::FillStyle& fill, const model::ColorTransform& cx)
+{
+    const QImage& image = bitmap.transformed(cx);
+    bool invertible = false;
+    const QTransform toBitmap = fill.matrix.inverted(&invertible);
+    if (image.isNull() || !invertible)
+        return;
+
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, fill.bitmapSmoothed);
+    const QRectF reach = toBitmap.mapRect(path.boundingRect());
+    const QRectF imageRect(0, 0, image.width(), image.height());
+    // Half a pixel of slack: a fill drawn over exactly its image should not
+    // pay for the edge extension.
+    const bool insideImage = imageRect.adjusted(-0.5, -0.5, 0.5, 0.5).contains(reach);
+    if (fill.bitmapRepeats || insideImage) {
+        QBrush brush(image);
+        brush.setTransform(fill.matrix);
+        painter.fillPath(path, brush);
+    } else {
+        painter.setClipPath(path, Qt::IntersectClip);
+        painter.setTransform(fill.matrix, true);
+        painter.drawImage(QPointF(0, 0), image);
+        drawEdgeExtensions(painter, image, reach);
+    }
+    painter.restore();
+}
+
+QRectF placedBitmapRect(const model::Bitmap& bitmap)
+{
+    return QRectF(0, 0, bitmap.image().width() * 20.0, bitmap.image().height() * 20.0);
+}
+
+void paintPlacedBitmap(QPainter& painter, const model::Bitmap& bitmap, const QTransform& toDevice,
+                       const model::ColorTransform& cx)
+{
+    const QImage& image = bitmap.transformed(cx);
+    if (image.isNull())
+        return;
+    painter.save();
+    painter.setTransform(QTransform::fromScale(20, 20) * toDevice);
+    painter.drawImage(QPointF(0, 0), image);
+    painter.restore();
+}
+
+} // namespace engine::render

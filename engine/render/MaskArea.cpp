@@ -1,0 +1,72 @@
+#include "MaskArea.h"
+
+#include "BitmapFill.h"
+#include "model/Bitmap.h"
+#include "model/MorphShape.h"
+#include "model/Shape.h"
+
+namespace engine::render {
+namespace {
+
+constexpr int MaxLevels = 128;
+
+// Separate pieces are joined by a real union: each keeps its own fill rule,
+// so simply appending them would cut holes where they overlap.
+void unite(QPainterPath& area, const QPainterPath& piece)
+{
+    if (piece.isEmpty())
+        return;
+    area = area.isEmpty() ? piece : area.united(piece);
+}
+
+void addShape(QPainterPath& area, const model::Shape& shape, const QTransform& toDevice)
+{
+    for (const model::ShapeLayer& layer : shape.layers) {
+        for (const model::FillPath& fill : layer.fills)
+            unite(area, toDevice.map(fill.path));
+    }
+}
+
+void addInstance(QPainterPath& area, const timeline::Instance& instance, const QTransform& toDevice, int level)
+{
+    if (!instance.character || level > MaxLevels)
+        return;
+    const QTransform instanceToDevice = instance.matrix * toDevice;
+    switch (instance.character->kind) {
+    case model::CharacterKind::Shape:
+        addShape(area, static_cast<const model::Shape&>(*instance.character), instanceToDevice);
+        break;
+    case model::CharacterKind::MorphShape:
+        addShape(area, *static_cast<const model::MorphShape&>(*instance.character).shapeAt(instance.ratio),
+                 instanceToDevice);
+        break;
+    case model::CharacterKind::Bitmap: {
+        QPainterPath rect;
+        rect.addRect(placedBitmapRect(static_cast<const model::Bitmap&>(*instance.character)));
+        unite(area, instanceToDevice.map(rect));
+        break;
+    }
+    case model::CharacterKind::Sprite: {
+        const timeline::DisplayList& list = instance.nested.displayList;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            // A mask inside the mask sprite shapes nothing of the outer mask.
+            if (list.instanceAt(i).clipDepth == 0)
+                addInstance(area, list.instanceAt(i), instanceToDevice, level + 1);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+QPainterPath maskArea(const timeline::Instance& instance, const QTransform& toDevice)
+{
+    QPainterPath area;
+    addInstance(area, instance, toDevice, 0);
+    return area;
+}
+
+} // namespace engine::render
