@@ -1,5 +1,7 @@
 #include "DisplayListPainter.h"
 
+#include "EditTextPainter.h"
+#include "TextPainter.h"
 #include "BitmapFill.h"
 #include "FillBrush.h"
 #include "MaskArea.h"
@@ -103,6 +105,22 @@ void DisplayListPainter::paintList(const timeline::DisplayList& list, const QTra
                 paintPlacedBitmap(m_painter, bitmap, instanceToDevice, instanceCx);
             break;
         }
+        case model::CharacterKind::Text: {
+            const auto& text = static_cast<const model::Text&>(*instance.character);
+            if (instanceToDevice.mapRect(text.bounds).adjusted(-2, -2, 2, 2).intersects(m_visible))
+                paintText(m_painter, text, instanceToDevice, instanceCx);
+            break;
+        }
+        case model::CharacterKind::EditText: {
+            const auto& field = static_cast<const model::EditText&>(*instance.character);
+            if (instanceToDevice.mapRect(field.bounds).adjusted(-2, -2, 2, 2).intersects(m_visible))
+                paintEditText(m_painter, field, instanceToDevice, instanceCx);
+            break;
+        }
+        case model::CharacterKind::Button:
+            // The timeline keeps the characters of the button's shown state here.
+            paintList(instance.nested.displayList, instanceToDevice, instanceCx, level + 1);
+            break;
         default:
             // Other kinds are drawn once their renderers exist.
             break;

@@ -1,0 +1,97 @@
+#include "DeviceFont.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+
+#include <array>
+
+namespace engine::render {
+namespace {
+
+const QString sansCjk = QStringLiteral("Noto Sans CJK SC");
+const QString serifCjk = QStringLiteral("Noto Serif CJK SC");
+
+struct Alias {
+    const char* name; // UTF-8, compared without case
+    const char* family;
+};
+
+// Noto CJK has no brush (Kai) or imitation-Song (FangSong) face; the serif
+// Song face is the nearest in weight and shape.
+constexpr std::array aliases{
+    Alias{"_sans", "DejaVu Sans"},
+    Alias{"_serif", "DejaVu Serif"},
+    Alias{"_typewriter", "DejaVu Sans Mono"},
+    Alias{"宋体", "Noto Serif CJK SC"},
+    Alias{"新宋体", "Noto Serif CJK SC"},
+    Alias{"SimSun", "Noto Serif CJK SC"},
+    Alias{"NSimSun", "Noto Serif CJK SC"},
+    Alias{"楷体", "Noto Serif CJK SC"},
+    Alias{"楷体_GB2312", "Noto Serif CJK SC"},
+    Alias{"KaiTi", "Noto Serif CJK SC"},
+    Alias{"KaiTi_GB2312", "Noto Serif CJK SC"},
+    Alias{"仿宋", "Noto Serif CJK SC"},
+    Alias{"仿宋_GB2312", "Noto Serif CJK SC"},
+    Alias{"FangSong", "Noto Serif CJK SC"},
+    Alias{"黑体", "Noto Sans CJK SC"},
+    Alias{"SimHei", "Noto Sans CJK SC"},
+    Alias{"微软雅黑", "Noto Sans CJK SC"},
+    Alias{"Microsoft YaHei", "Noto Sans CJK SC"},
+    Alias{"幼圆", "Noto Sans CJK SC"},
+    Alias{"YouYuan", "Noto Sans CJK SC"},
+    Alias{"隶书", "Noto Serif CJK SC"},
+    Alias{"LiSu", "Noto Serif CJK SC"},
+    Alias{"华文细黑", "Noto Sans CJK SC"},
+    Alias{"STXihei", "Noto Sans CJK SC"},
+    Alias{"华文宋体", "Noto Serif CJK SC"},
+    Alias{"STSong", "Noto Serif CJK SC"},
+    Alias{"Arial", "DejaVu Sans"},
+    Alias{"Helvetica", "DejaVu Sans"},
+    Alias{"Verdana", "DejaVu Sans"},
+    Alias{"Tahoma", "DejaVu Sans"},
+    Alias{"Times New Roman", "DejaVu Serif"},
+    Alias{"Times", "DejaVu Serif"},
+    Alias{"Georgia", "DejaVu Serif"},
+    Alias{"Courier New", "DejaVu Sans Mono"},
+    Alias{"Courier", "DejaVu Sans Mono"},
+};
+
+bool isSerifFamily(const QString& family)
+{
+    return family.contains(QLatin1String("Serif"));
+}
+
+} // namespace
+
+QString deviceFamily(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    for (const Alias& alias : aliases) {
+        if (trimmed.compare(QString::fromUtf8(alias.name), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(alias.family);
+    }
+    if (!trimmed.isEmpty() && QFontDatabase::hasFamily(trimmed))
+        return trimmed;
+    // Movies name fonts the viewer is expected to have; a name that is not
+    // installed gets the plain sans face.
+    return QStringLiteral("DejaVu Sans");
+}
+
+QFont deviceFont(const QString& name, int pixelSize, bool bold, bool italic)
+{
+    const QString family = deviceFamily(name);
+    QFont font;
+    // Chinese text in a Latin face falls back to the CJK face of the same kind.
+    font.setFamilies({family, isSerifFamily(family) ? serifCjk : sansCjk});
+    font.setPixelSize(std::max(1, pixelSize));
+    font.setBold(bold);
+    font.setItalic(italic);
+    font.setKerning(true);
+    // Outlines, not hinted bitmaps: the text is drawn through the stage's
+    // scaling like everything else.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferAntialias));
+    return font;
+}
+
+} // namespace engine::render
