@@ -1,0 +1,124 @@
+# Sourced by the end-to-end tests: a private X server with a window manager,
+# the program under test in a temporary folder, and helpers to look at it.
+# Everything started here is stopped when the test script exits.
+set -euo pipefail
+
+E2E_TMP="$(mktemp -d)"
+E2E_PIDS=()
+
+e2e_cleanup() {
+  local pid
+  for pid in "${E2E_PIDS[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${E2E_PIDS[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Polls a command every 30 ms until it succeeds or 'seconds' pass.
+wait_for() {
+  local seconds="$1"; shift
+  local deadline=$(( $(date +%s%N) + seconds * 1000000000 ))
+  until "$@" >/dev/null 2>&1; do
+    [ "$(date +%s%N)" -lt "$deadline" ] || return 1
+    sleep 0.03
+  done
+}
+
+# Starts Xvfb on a free display (it tells us which) and openbox on it.
+start_x() {
+  local fifo="$E2E_TMP/displayfd"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  E2E_PIDS+=($!)
+  local number
+  read -r -t 10 number <"$fifo" || fail "Xvfb did not start"
+  export DISPLAY=":$number"
+  export XAUTHORITY=/dev/null
+  openbox --sm-disable >/dev/null 2>&1 &
+  E2E_PIDS+=($!)
+  wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+}
+
+# Copies the player into a fresh folder; prints the folder.
+make_player_folder() {
+  local dir="$E2E_TMP/player"
+  mkdir -p "$dir"
+  cp "$FLORVANE_BIN" "$dir/florvane"
+  echo "$dir"
+}
+
+write_settings() { # folder, then florvane-tool settings write options
+  local dir="$1"; shift
+  "$FLORVANE_TOOL" settings write --out "$dir/florvane.ini" --force "$@" >/dev/null 2>&1
+}
+
+# Starts the player in its folder; sets PLAYER_PID.
+start_player() {
+  local dir="$1"
+  (cd "$dir" && exec ./florvane >"$E2E_TMP/player.out" 2>&1) &
+  PLAYER_PID=$!
+  E2E_PIDS+=("$PLAYER_PID")
+}
+
+# The id of the visible top-level window whose title matches; waits for it.
+find_window() {
+  local title="$1" id=""
+  local deadline=$(( $(date +%s%N) + 10000000000 ))
+  while [ -z "$id" ]; do
+    id="$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n1 || true)"
+    [ -n "$id" ] && break
+    [ "$(date +%s%N)" -lt "$deadline" ] || return 1
+    sleep 0.03
+  done
+  echo "$id"
+}
+
+window_title() { xdotool getwindowname "$1"; }
+
+# "x y width height" of the client area in root coordinates.
+client_geometry() {
+  xwininfo -id "$1" | awk '
+    /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /^  Width:/ {w=$NF} /^  Height:/ {h=$NF}
+    END {print x, y, w, h}'
+}
+
+# "left right top bottom" frame extents set by the window manager (0s if none).
+frame_extents() {
+  local ext
+  ext="$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ',')"
+  [ -n "$ext" ] && echo "$ext" || echo "0 0 0 0"
+}
+
+# "x y width height" of the outer rectangle, frame included.
+outer_geometry() {
+  local x y w h l r t b
+  read -r x y w h < <(client_geometry "$1")
+  read -r l r t b < <(frame_extents "$1")
+  echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+}
+
+is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+
+# Waits until the player process ends; prints its exit status.
+wait_player_exit() {
+  local seconds="$1" status=0
+  wait_for "$seconds" sh -c "! kill -0 $PLAYER_PID" || return 1
+  wait "$PLAYER_PID" || status=$?
+  echo "$status"
+}
+
+outer_is() { [ "$(outer_geometry "$1")" = "$2" ]; }
+window_gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q "IsViewable"; }
+
+# The screen as a PNG file.
+screenshot() { import -window root "$1"; }
