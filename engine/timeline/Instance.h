@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ButtonState.h"
 #include "TimelineState.h"
 #include "model/Character.h"
 #include "model/Color.h"
@@ -30,9 +31,12 @@ struct Instance {
     // states of a timeline hold "the same" object at a depth only when
     // character and placing frame agree; gotos rely on that.
     int placedFrame = 0;
+    // Buttons keep the characters of their shown state in 'nested'.
     TimelineState nested;
+    ButtonState buttonState = ButtonState::Idle;
 
     bool isSprite() const { return character && character->kind == model::CharacterKind::Sprite; }
+    bool isButton() const { return character && character->kind == model::CharacterKind::Button; }
 
     friend bool operator==(const Instance& a, const Instance& b)
     {
@@ -43,7 +47,8 @@ struct Instance {
         return a.characterId == b.characterId && a.character == b.character && a.matrix == b.matrix
             && a.colorTransform == b.colorTransform && a.ratio == b.ratio && a.name == b.name
             && a.clipDepth == b.clipDepth && a.blendMode == b.blendMode && sameFilters
-            && a.cacheAsBitmap == b.cacheAsBitmap && a.placedFrame == b.placedFrame && a.nested == b.nested;
+            && a.cacheAsBitmap == b.cacheAsBitmap && a.placedFrame == b.placedFrame && a.nested == b.nested
+            && a.buttonState == b.buttonState;
     }
 };
 

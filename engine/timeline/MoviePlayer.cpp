@@ -1,5 +1,6 @@
 #include "MoviePlayer.h"
 
+#include "ButtonTracker.h"
 #include "Checkpoints.h"
 #include "DisplayList.h"
 #include "Instance.h"
@@ -19,6 +20,7 @@ struct MoviePlayer::State {
     TimelineDriver driver;
     std::unique_ptr<Checkpoints> checkpoints;
     TimelineState root;
+    ButtonTracker buttons;
 };
 
 MoviePlayer::MoviePlayer(std::shared_ptr<const model::Movie> movie)
@@ -79,6 +81,26 @@ void MoviePlayer::advance()
 const DisplayList& MoviePlayer::displayList() const
 {
     return d->root.displayList;
+}
+
+bool MoviePlayer::pointerMove(QPointF stagePoint)
+{
+    return d->buttons.move(d->root, d->movie->root, d->driver, stagePoint);
+}
+
+bool MoviePlayer::pointerPress(QPointF stagePoint)
+{
+    return d->buttons.press(d->root, d->movie->root, d->driver, stagePoint);
+}
+
+bool MoviePlayer::pointerRelease(QPointF stagePoint)
+{
+    return d->buttons.release(d->root, d->movie->root, d->driver, stagePoint);
+}
+
+bool MoviePlayer::pointerOverButton() const
+{
+    return d->buttons.overButton();
 }
 
 void MoviePlayer::setCheckpointInterval(int frames)

@@ -8,6 +8,8 @@
 
 #include "model/Movie.h"
 
+#include <QPointF>
+
 #include <memory>
 
 namespace engine::timeline {
@@ -37,6 +39,14 @@ public:
     void advance();
 
     const DisplayList& displayList() const;
+
+    // The pointer over the stage, in stage twips: buttons change state and
+    // run their actions. Each returns whether the picture may have changed.
+    bool pointerMove(QPointF stagePoint);
+    bool pointerPress(QPointF stagePoint);
+    bool pointerRelease(QPointF stagePoint);
+    // Whether the pointer is over a button (a pointing hand shows it).
+    bool pointerOverButton() const;
 
     // How far apart the root's checkpoints lie: a goto replays at most this
     // many frames. 0 keeps frame 0 only (every goto back replays from there).

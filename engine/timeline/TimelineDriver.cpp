@@ -3,6 +3,7 @@
 #include "ActionList.h"
 #include "Checkpoints.h"
 #include "Instance.h"
+#include "model/Button.h"
 #include "model/Sprite.h"
 
 #include <algorithm>
@@ -104,6 +105,37 @@ void TimelineDriver::startNested(Instance& instance, int level)
     instance.nested = {};
     if (const model::Sprite* sprite = asSprite(instance))
         start(instance.nested, sprite->timeline, level + 1);
+    else if (instance.isButton())
+        showButtonState(instance, level);
+}
+
+void TimelineDriver::showButtonState(Instance& button, int level)
+{
+    const auto* definition = dynamic_cast<const model::Button*>(button.character.get());
+    // A button that shows itself would nest without end.
+    if (!definition || level + 1 > m_limits.maxNesting)
+        return;
+    const std::uint8_t shown = shownRecords(button.buttonState);
+    const DisplayList previous = std::move(button.nested.displayList);
+    DisplayList list;
+    for (const model::ButtonRecord& record : definition->records) {
+        if (!(record.states & shown))
+            continue;
+        const Instance* kept = previous.find(record.depth);
+        std::optional<Instance> child;
+        if (kept && kept->characterId == record.characterId)
+            child = *kept;
+        else
+            child = create(record.characterId, 0, level + 1);
+        if (!child)
+            continue;
+        child->matrix = record.matrix;
+        child->colorTransform = record.colorTransform;
+        child->blendMode = record.blendMode;
+        list.insert(record.depth, std::move(*child));
+    }
+    button.nested.displayList = std::move(list);
+    button.nested.playing = false;
 }
 
 void TimelineDriver::place(DisplayList& list, const model::PlaceObject& tag, int frame, int level)
@@ -129,6 +161,7 @@ void TimelineDriver::place(DisplayList& list, const model::PlaceObject& tag, int
             existing->character = std::move(fresh->character);
             existing->placedFrame = frame;
             existing->nested = std::move(fresh->nested);
+            existing->buttonState = fresh->buttonState;
         }
     }
     applyProperties(*existing, tag);
@@ -178,10 +211,11 @@ void TimelineDriver::advance(TimelineState& state, const model::Timeline& timeli
     // Children first: a sprite placed by this very tick shows its first frame
     // now and moves on from the next tick.
     for (std::size_t i = 0; i < state.displayList.size(); ++i) {
-        if (!state.displayList.instanceAt(i).isSprite())
+        const Instance& peek = state.displayList.instanceAt(i);
+        if (!peek.isSprite() && !(peek.isButton() && !peek.nested.displayList.empty()))
             continue;
         Instance& child = state.displayList.mutableInstanceAt(i);
-        advance(child.nested, asSprite(child)->timeline, level + 1);
+        advance(child.nested, child.isSprite() ? asSprite(child)->timeline : m_buttonTimeline, level + 1);
     }
     if (!state.playing || frameCount(timeline) < 2)
         return;
@@ -210,35 +244,42 @@ bool TimelineDriver::runActionsOnce(TimelineState& state, const model::Timeline&
     bool jumped = false;
     for (const model::FrameTag& tag : timeline.frames[std::size_t(frame)].tags) {
         const auto* doAction = std::get_if<model::DoAction>(&tag);
-        if (!doAction || !doAction->code)
-            continue;
-        for (const FrameAction& action : ActionList::decode(*doAction->code).actions) {
-            switch (action.kind) {
-            case FrameAction::Kind::Stop: state.playing = false; break;
-            case FrameAction::Kind::Play: state.playing = true; break;
-            case FrameAction::Kind::GotoFrame:
-                state.playing = false;
-                jumped |= jump(state, timeline, action.frame, level);
-                break;
-            case FrameAction::Kind::GotoLabel:
-                if (std::optional<int> target = findLabel(timeline, action.label)) {
-                    state.playing = false;
-                    jumped |= jump(state, timeline, *target, level);
-                }
-                break;
-            case FrameAction::Kind::NextFrame:
-                state.playing = false;
-                jumped |= jump(state, timeline, state.frame + 1, level);
-                break;
-            case FrameAction::Kind::PreviousFrame:
-                state.playing = false;
-                jumped |= jump(state, timeline, state.frame - 1, level);
-                break;
-            case FrameAction::Kind::Unsupported: noteUnsupported(action.code); break;
-            }
-        }
+        if (doAction && doAction->code)
+            jumped |= runActions(state, timeline, *doAction->code, level);
     }
     return jumped && state.frame != frame;
+}
+
+bool TimelineDriver::runActions(TimelineState& state, const model::Timeline& timeline,
+                                std::span<const std::uint8_t> code, int level)
+{
+    bool jumped = false;
+    for (const FrameAction& action : ActionList::decode(code).actions) {
+        switch (action.kind) {
+        case FrameAction::Kind::Stop: state.playing = false; break;
+        case FrameAction::Kind::Play: state.playing = true; break;
+        case FrameAction::Kind::GotoFrame:
+            state.playing = false;
+            jumped |= jump(state, timeline, action.frame, level);
+            break;
+        case FrameAction::Kind::GotoLabel:
+            if (std::optional<int> target = findLabel(timeline, action.label)) {
+                state.playing = false;
+                jumped |= jump(state, timeline, *target, level);
+            }
+            break;
+        case FrameAction::Kind::NextFrame:
+            state.playing = false;
+            jumped |= jump(state, timeline, state.frame + 1, level);
+            break;
+        case FrameAction::Kind::PreviousFrame:
+            state.playing = false;
+            jumped |= jump(state, timeline, state.frame - 1, level);
+            break;
+        case FrameAction::Kind::Unsupported: noteUnsupported(action.code); break;
+        }
+    }
+    return jumped;
 }
 
 void TimelineDriver::noteUnsupported(std::uint8_t code)

@@ -6,6 +6,7 @@
 #include <bitset>
 #include <cstddef>
 #include <optional>
+#include <span>
 
 namespace engine::timeline {
 
@@ -53,6 +54,15 @@ public:
 
     static int frameCount(const model::Timeline& timeline);
 
+    const model::Movie& movie() const { return m_movie; }
+    // Fills a button's own list with the characters of its current state;
+    // characters the old and new state share stay as they were.
+    void showButtonState(Instance& button, int level);
+    // Runs frame-control bytecode (a button's) against a timeline; true when
+    // it moved the playhead.
+    bool runActions(TimelineState& state, const model::Timeline& timeline, std::span<const std::uint8_t> code,
+                    int level);
+
 private:
     void place(DisplayList& list, const model::PlaceObject& tag, int frame, int level);
     std::optional<Instance> create(std::uint16_t characterId, int frame, int level);
@@ -65,6 +75,8 @@ private:
     Checkpoints* m_rootCheckpoints = nullptr;
     std::size_t m_budget = 0;
     std::bitset<256> m_noted;
+    // Buttons have no frames; their children are advanced under this.
+    model::Timeline m_buttonTimeline;
 };
 
 } // namespace engine::timeline
