@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointF>
 #include <QRectF>
 #include <QString>
 
@@ -40,6 +41,14 @@ public:
     // Called whenever the picture changes without a call from the control
     // (the movie's own clock moved on), so the control can repaint.
     virtual void setFrameListener(std::function<void()> listener) = 0;
+
+    // The mouse over 'area' (where paint draws), in the control's
+    // coordinates; returns whether the picture may have changed. Engines
+    // without buttons ignore it.
+    enum class Pointer { Move, Press, Release };
+    virtual bool pointer(Pointer, QPointF, const QRectF&) { return false; }
+    // Whether the last pointer position is over a button of the movie.
+    virtual bool pointerOverButton() const { return false; }
 };
 
 } // namespace florvane::flash

@@ -92,6 +92,31 @@ void SwfMovieEngine::setFrameListener(std::function<void()> listener)
     listener_ = std::move(listener);
 }
 
+bool SwfMovieEngine::pointer(Pointer event, QPointF position, const QRectF& area)
+{
+    if (!player_)
+        return false;
+    // Back through the same stage transform paint() draws with.
+    const QTransform toArea = engine::render::stageTransform(player_->movie().stage, area.size(),
+                                                             static_cast<engine::render::ScaleMode>(scaleMode_))
+        * QTransform::fromTranslate(area.x(), area.y());
+    bool invertible = false;
+    const QPointF stagePoint = toArea.inverted(&invertible).map(position);
+    if (!invertible)
+        return false;
+    switch (event) {
+    case Pointer::Press: return player_->pointerPress(stagePoint);
+    case Pointer::Release: return player_->pointerRelease(stagePoint);
+    case Pointer::Move: break;
+    }
+    return player_->pointerMove(stagePoint);
+}
+
+bool SwfMovieEngine::pointerOverButton() const
+{
+    return player_ && player_->pointerOverButton();
+}
+
 void SwfMovieEngine::tick()
 {
     if (!player_)

@@ -36,6 +36,8 @@ public:
     void setScaleMode(int mode) override;
     void paint(QPainter& painter, const QRectF& area) const override;
     void setFrameListener(std::function<void()> listener) override;
+    bool pointer(Pointer event, QPointF position, const QRectF& area) override;
+    bool pointerOverButton() const override;
 
 private:
     void tick();

@@ -3,6 +3,7 @@
 #include "DefaultEngine.h"
 
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -16,6 +17,8 @@ TShockwaveFlash::TShockwaveFlash(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     // The engine paints every pixel, the background colour included.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Buttons in the movie light up under the pointer without a press.
+    setMouseTracking(true);
     setEngine(florvane::flash::createDefaultEngine());
 }
 
@@ -126,4 +129,36 @@ void TShockwaveFlash::paintEvent(QPaintEvent*)
         return;
     painter.setPen(QColor(0xe6, 0xe9, 0xee));
     painter.drawText(rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, notice_);
+}
+
+void TShockwaveFlash::forwardPointer(florvane::flash::MovieEngine::Pointer kind, QMouseEvent* event)
+{
+    if (!loaded_)
+        return;
+    if (engine_->pointer(kind, event->position(), QRectF(rect())))
+        update();
+    if (engine_->pointerOverButton())
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+}
+
+void TShockwaveFlash::mouseMoveEvent(QMouseEvent* event)
+{
+    forwardPointer(florvane::flash::MovieEngine::Pointer::Move, event);
+    QWidget::mouseMoveEvent(event);
+}
+
+void TShockwaveFlash::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        forwardPointer(florvane::flash::MovieEngine::Pointer::Press, event);
+    QWidget::mousePressEvent(event);
+}
+
+void TShockwaveFlash::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        forwardPointer(florvane::flash::MovieEngine::Pointer::Release, event);
+    QWidget::mouseReleaseEvent(event);
 }

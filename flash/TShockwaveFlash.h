@@ -66,9 +66,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void showNotice(const QString& path, const QString& reason);
+    void forwardPointer(florvane::flash::MovieEngine::Pointer kind, QMouseEvent* event);
 
     std::unique_ptr<florvane::flash::MovieEngine> engine_;
     bool loaded_ = false;
