@@ -47,6 +47,16 @@ public:
     // A reader limited to the next n bytes, which this one steps over.
     ByteReader sub(std::size_t n) { return ByteReader(bytes(n)); }
 
+    // Moves to an absolute position; past the end counts as an overrun.
+    void seek(std::size_t position)
+    {
+        if (position > data_.size()) {
+            overrun_ = true;
+            position = data_.size();
+        }
+        pos_ = position;
+    }
+
     // Marks the reader as having run short without reading, for parsers that
     // detect an impossible count before reading it.
     void markOverrun() { overrun_ = true; }

@@ -4,6 +4,8 @@
 #include "ShapePathBuilder.h"
 #include "io/BitReader.h"
 
+#include <algorithm>
+
 namespace engine::model {
 namespace {
 
@@ -111,6 +113,9 @@ private:
     bool readStyles()
     {
         group_ = ShapeGroup{};
+        // Edge records take two to nine bytes; reserving for a typical size
+        // saves regrowing big outlines, bounded by what the tag holds.
+        group_.edges.reserve(std::min<std::size_t>(in_.remaining() / 4, 1u << 16));
         return readFillStyles(in_, version_, group_.fills) && readLineStyles(in_, version_, group_.lines)
             && !in_.overrun();
     }

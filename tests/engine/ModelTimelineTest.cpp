@@ -329,7 +329,7 @@ TEST(ModelTimeline, FirstDefinitionOfAnIdWins)
 TEST(ModelTimeline, UnreadDefinitionsHoldTheirPlace)
 {
     SwfWriter w;
-    w.rawTag(36, {0x07, 0x00, 0x05, 0x01, 0x00, 0x01, 0x00}); // DefineBitsLossless2, id 7
+    w.rawTag(87, {0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0xAB}); // DefineBinaryData, id 7
     w.rawTag(200, {1, 2, 3});                                 // unassigned code
     w.rawTag(200, {});
     w.showFrame();
@@ -338,7 +338,7 @@ TEST(ModelTimeline, UnreadDefinitionsHoldTheirPlace)
     const auto* other = movie->character<OtherCharacter>(7);
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->kind, CharacterKind::Other);
-    EXPECT_EQ(other->tagCode, 36);
+    EXPECT_EQ(other->tagCode, 87);
     EXPECT_EQ(movie->tagCounts.at(200), 2);
     EXPECT_TRUE(mentions(*movie, "unknown tag code 200 skipped (2 times)"));
 }
