@@ -45,20 +45,21 @@ void paintBitmapFill(QPainter& painter, const QPainterPath& path, const model::B
 
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, fill.bitmapSmoothed);
-    const QRectF reach = toBitmap.mapRect(path.boundingRect());
-    const QRectF imageRect(0, 0, image.width(), image.height());
-    // Half a pixel of slack: a fill drawn over exactly its image should not
-    // pay for the edge extension.
-    const bool insideImage = imageRect.adjusted(-0.5, -0.5, 0.5, 0.5).contains(reach);
-    if (fill.bitmapRepeats || insideImage) {
+    if (fill.bitmapRepeats) {
         QBrush brush(image);
         brush.setTransform(fill.matrix);
         painter.fillPath(path, brush);
     } else {
+        // A texture brush always wraps, so smoothing would pull the far edge
+        // into this one; the image is drawn once instead, clipped to the path.
         painter.setClipPath(path, Qt::IntersectClip);
         painter.setTransform(fill.matrix, true);
         painter.drawImage(QPointF(0, 0), image);
-        drawEdgeExtensions(painter, image, reach);
+        const QRectF reach = toBitmap.mapRect(path.boundingRect());
+        // Half a pixel of slack: a fill drawn over exactly its image has no
+        // edge to carry on.
+        if (!QRectF(0, 0, image.width(), image.height()).adjusted(-0.5, -0.5, 0.5, 0.5).contains(reach))
+            drawEdgeExtensions(painter, image, reach);
     }
     painter.restore();
 }
