@@ -5,7 +5,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/x11-session.sh"
 start_x
 dir="$(make_player_folder)"
-"$FLORVANE_FIXTURE_MOVIE" demo "$dir/demo.swf"
+"$FLORVANE_MAKE_DEMO" "$dir/demo.swf" >/dev/null
 write_settings "$dir" --title "Full screen test" --width 700 --height 500 --movie demo.swf --seek-bar
 start_player "$dir"
 

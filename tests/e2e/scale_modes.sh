@@ -5,7 +5,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/x11-session.sh"
 start_x
 dir="$(make_player_folder)"
-"$FLORVANE_FIXTURE_MOVIE" stage "$dir/stage.swf"
+"$FLORVANE_STAGE_MOVIE" "$dir/stage.swf"
 write_settings "$dir" --title "Scale test" --width 800 --height 619 --movie stage.swf
 start_player "$dir"
 

@@ -4,7 +4,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/x11-session.sh"
 start_x
 dir="$(make_player_folder)"
-"$FLORVANE_FIXTURE_MOVIE" demo "$dir/demo.swf"
+"$FLORVANE_MAKE_DEMO" "$dir/demo.swf" >/dev/null
 write_settings "$dir" --title "Florvane 演示" --width 640 --height 480 --movie demo.swf --seek-bar
 start_player "$dir"
 
