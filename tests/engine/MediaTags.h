@@ -141,17 +141,17 @@ inline void writeMorphEdges(BitWriter& w, const MorphOutline& outline, bool with
         w.ub(1, 1);
         if (e.curve) {
             w.ub(0, 1);
-            w.ub(18, 4); // 20 bits each
-            w.sb(e.control.x() - pen.x(), 20);
-            w.sb(e.control.y() - pen.y(), 20);
-            w.sb(e.to.x() - e.control.x(), 20);
-            w.sb(e.to.y() - e.control.y(), 20);
+            w.ub(14, 4); // 16 bits each
+            w.sb(e.control.x() - pen.x(), 16);
+            w.sb(e.control.y() - pen.y(), 16);
+            w.sb(e.to.x() - e.control.x(), 16);
+            w.sb(e.to.y() - e.control.y(), 16);
         } else {
             w.ub(1, 1);
-            w.ub(18, 4);
+            w.ub(14, 4);
             w.ub(1, 1); // general line
-            w.sb(e.to.x() - pen.x(), 20);
-            w.sb(e.to.y() - pen.y(), 20);
+            w.sb(e.to.x() - pen.x(), 16);
+            w.sb(e.to.y() - pen.y(), 16);
         }
         pen = e.to;
     }
@@ -159,9 +159,10 @@ inline void writeMorphEdges(BitWriter& w, const MorphOutline& outline, bool with
     w.align();
 }
 
-// DefineMorphShape (46) with one solid fill and one line style, or with
-// a linear gradient fill when 'gradient' is set (start and end colours are
-// then the gradient's two ends, spread over 'startBox' and 'endBox').
+// DefineMorphShape (46), or DefineMorphShape2 (84) when 'version2' is set,
+// with one fill and one line style. The fill is solid (start to end colour),
+// or with 'gradient' a linear gradient from startFill to endFill in both
+// states whose matrix morphs.
 struct MorphDesc {
     Color startFill;
     Color endFill;
@@ -174,6 +175,7 @@ struct MorphDesc {
     bool gradient = false;
     QTransform startGradientMatrix;
     QTransform endGradientMatrix;
+    bool version2 = false;
 };
 
 inline std::vector<std::uint8_t> morphShape(std::uint16_t id, const MorphDesc& d)
@@ -201,6 +203,10 @@ inline std::vector<std::uint8_t> morphShape(std::uint16_t id, const MorphDesc& d
     styles.u8(1);
     styles.u16(d.startLineWidth);
     styles.u16(d.endLineWidth);
+    if (d.version2) {
+        styles.u8(0); // round caps, round joins, no fill
+        styles.u8(0);
+    }
     styles.rgba(d.startLine);
     styles.rgba(d.endLine);
     writeMorphEdges(styles, d.start, true);
@@ -213,6 +219,11 @@ inline std::vector<std::uint8_t> morphShape(std::uint16_t id, const MorphDesc& d
     w.u16(id);
     w.rect(-4000, 8000, -4000, 8000);
     w.rect(-4000, 8000, -4000, 8000);
+    if (d.version2) {
+        w.rect(-4000, 8000, -4000, 8000);
+        w.rect(-4000, 8000, -4000, 8000);
+        w.u8(0x01); // uses scaling strokes
+    }
     w.u32(std::uint32_t(startPart.size()));
     w.bytes(startPart);
     w.bytes(endPart.data());
