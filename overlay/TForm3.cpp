@@ -3,6 +3,7 @@
 #include "TStaticText.h"
 #include "ui_TForm3.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QPixmap>
 
@@ -46,6 +47,10 @@ TForm3::TForm3(QWidget* parent)
 
     connect(StaticText1, &TStaticText::captionChanged, this, &TForm3::updateColourKey);
     updateColourKey();
+
+    // The overlay belongs to the application, not to one window: it watches
+    // the state changes of all of the program's windows.
+    qApp->installEventFilter(this);
 }
 
 TForm3::~TForm3() = default;
@@ -68,6 +73,37 @@ void TForm3::updateColourKey()
     // maroon strip; a caption of blanks must show nothing instead.
     setMask(visible.isEmpty() ? QRegion(-1, -1, 1, 1) : visible);
     updatingKey_ = false;
+}
+
+bool TForm3::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange && watched != this && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->isWindow())
+        followApplicationState();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm3::followApplicationState()
+{
+    // Minimised is the state of the program as a whole: all of its visible
+    // ordinary windows minimised, at least one of them there.
+    bool any = false;
+    bool allMinimized = true;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = window->windowType();
+        if (window == this || !window->isVisible() || (type != Qt::Window && type != Qt::Dialog))
+            continue;
+        any = true;
+        allMinimized = allMinimized && window->isMinimized();
+    }
+    const bool minimized = any && allMinimized;
+    if (minimized && isVisible()) {
+        hiddenWithApplication_ = true;
+        hide();
+    } else if (!minimized && hiddenWithApplication_) {
+        hiddenWithApplication_ = false;
+        show();
+    }
 }
 
 void TForm3::resizeEvent(QResizeEvent* event)

@@ -15,6 +15,8 @@ class TStaticText;
 // is a colour key: the window's shape is cut from the pixels that are not
 // maroon, so only the red text shows and clicks elsewhere reach the window
 // beneath. (Without a compositor a translucent background would show black.)
+// Like every window of the program it goes out of sight while the program's
+// windows are all minimised, and comes back with them.
 class TForm3 : public QWidget {
     Q_OBJECT
 
@@ -30,12 +32,15 @@ public:
     QRegion visibleRegion() const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void updateColourKey();
+    void followApplicationState();
 
     std::unique_ptr<Ui::TForm3> ui_;
     bool updatingKey_ = false;
+    bool hiddenWithApplication_ = false;
 };

@@ -68,6 +68,10 @@ wait_for 5 full || fail "no full screen: $(outer_geometry "$wid")"
 wait_for 5 overlay_follows || fail "in full screen: overlay at $(overlay_pos), expected $(expected_pos)"
 [ "$(overlay_pos)" = "50 60" ] || fail "in full screen the overlay is at $(overlay_pos)"
 sleep 0.3
+# A window in the full-screen state is stacked above every "above" window by
+# the window manager, so the full screen must be borderless and maximised.
+xprop -id "$wid" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN &&
+  fail "the main window asks for the full-screen state, which puts it above the overlay"
 check_strip "in full screen"
 
 xdotool key --window "$wid" Escape
@@ -77,5 +81,15 @@ wait_for 5 overlay_follows || fail "after Esc: overlay at $(overlay_pos), expect
 check_strip "after Esc"
 
 import -window root "$E2E_TMP/overlay.png"
+
+# Minimising the main window takes the overlay out of sight; restoring brings
+# it back at its place.
+viewable() { xwininfo -id "$oid" | grep -q 'IsViewable'; }
+xdotool windowminimize "$wid"
+wait_for 5 sh -c "! xwininfo -id $oid | grep -q IsViewable" || fail "the overlay stayed up over a minimised program"
+xdotool windowactivate "$wid" >/dev/null 2>&1 || xdotool windowmap "$wid"
+wait_for 5 viewable || fail "the overlay did not come back with the main window"
+wait_for 5 overlay_follows || fail "after restoring: overlay at $(overlay_pos), expected $(expected_pos)"
+check_strip "after restoring"
 [ -z "${FLORVANE_E2E_SHOTS:-}" ] || cp "$E2E_TMP/overlay.png" "$FLORVANE_E2E_SHOTS/caption-overlay.png"
 echo "PASS"

@@ -162,3 +162,33 @@ TEST_F(Form3Test, ACaptionOfBlanksLeavesNothingVisible)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Form3WithTheProgram, GoesOutOfSightWhileTheProgramIsMinimisedAndComesBack)
+{
+    QWidget main;
+    main.resize(300, 200);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    TForm3 form;
+    form.show();
+
+    main.showMinimized();
+    QTRY_VERIFY(main.isMinimized());
+    EXPECT_FALSE(form.isVisible());
+
+    main.showNormal();
+    QTRY_VERIFY(!main.isMinimized());
+    EXPECT_TRUE(form.isVisible());
+
+    // A hidden overlay stays hidden through all of it.
+    form.hide();
+    main.showMinimized();
+    QTRY_VERIFY(main.isMinimized());
+    main.showNormal();
+    QTRY_VERIFY(!main.isMinimized());
+    EXPECT_FALSE(form.isVisible());
+}
+
+} // namespace
