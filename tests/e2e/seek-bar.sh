@@ -30,6 +30,16 @@ movie_geom="$((cw - 2))x${movie_h}+$((cx + 1))+$((cy + 40))"
 
 shot() { import -window root -crop "$1" +repage "$2"; }
 same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" = "0" ]; }
+# A shot once the picture has settled (the seek has been drawn): two shots
+# in a row alike, within a few seconds.
+settled_shot() { # geometry, file
+  local deadline=$(( $(date +%s%N) + 4000000000 ))
+  shot "$1" "$2"
+  while sleep 0.15; shot "$1" "$E2E_TMP/settle.png"; ! same "$2" "$E2E_TMP/settle.png"; do
+    cp "$E2E_TMP/settle.png" "$2"
+    [ "$(date +%s%N)" -lt "$deadline" ] || break
+  done
+}
 
 # Along the groove the thumb's face is the only light thing (the bar's own
 # background shows only beyond the groove's ends).
@@ -62,18 +72,18 @@ frames_change || fail "the demo movie does not play"
 
 # Left drag: right end (the last frame), left end (frame 0), right end again.
 grab_thumb 1
-xdotool mousemove "$((bar_x + bar_w + 60))" "$bar_mid"; sleep 0.3
-shot "$movie_geom" "$E2E_TMP/end1.png"; sleep 1.2
+xdotool mousemove "$((bar_x + bar_w + 60))" "$bar_mid"
+settled_shot "$movie_geom" "$E2E_TMP/end1.png"; sleep 1.2
 shot "$movie_geom" "$E2E_TMP/end2.png"
 same "$E2E_TMP/end1.png" "$E2E_TMP/end2.png" || fail "the movie did not stand still while the thumb was held"
-xdotool mousemove "$((bar_x - 60))" "$bar_mid"; sleep 0.3
-shot "$movie_geom" "$E2E_TMP/start.png"
+xdotool mousemove "$((bar_x - 60))" "$bar_mid"
+settled_shot "$movie_geom" "$E2E_TMP/start.png"
 ! same "$E2E_TMP/start.png" "$E2E_TMP/end1.png" || fail "the frame did not follow the thumb to the left end"
-xdotool mousemove "$((bar_x + bar_w + 60))" "$bar_mid"; sleep 0.3
-shot "$movie_geom" "$E2E_TMP/end3.png"
+xdotool mousemove "$((bar_x + bar_w + 60))" "$bar_mid"
+settled_shot "$movie_geom" "$E2E_TMP/end3.png"
 same "$E2E_TMP/end1.png" "$E2E_TMP/end3.png" || fail "the right end did not show the same frame again"
-xdotool mousemove "$((bar_x - 60))" "$bar_mid"; sleep 0.3
-shot "$movie_geom" "$E2E_TMP/start2.png"
+xdotool mousemove "$((bar_x - 60))" "$bar_mid"
+settled_shot "$movie_geom" "$E2E_TMP/start2.png"
 same "$E2E_TMP/start.png" "$E2E_TMP/start2.png" || fail "the left end did not show the same frame again"
 
 xdotool mouseup 1
