@@ -24,9 +24,14 @@ bar_mid="$(import -window root -crop "1x60+$((bar_x + 9))+$((cy + ch - 60))" +re
         split(substr($0, index($0, "(") + 1), c, ",");
         if (c[1] + 0 < 100 && c[2] + 0 > 130 && c[3] + 0 > 190) { if (min == "") min = xy[2]; max = xy[2] } }
       END { if (min == "") exit 1; print top + int((min + max) / 2) }')" || fail "no seek bar found"
-# The movie fills the panel above the bar; compare a band of it below the menu.
-movie_h=$((bar_mid - bar_h / 2 - cy - 40))
-movie_geom="$((cw - 2))x${movie_h}+$((cx + 1))+$((cy + 40))"
+# The movie control fills the panel from below its top edge (the first row of
+# the panel's light bevel under the menu bar) down to the bar.
+panel_top="$(import -window root -crop "1x80+$((cx + cw / 2))+$cy" +repage -depth 8 txt:- 2>/dev/null |
+  awk -v top="$cy" '/^[0-9]/ && /#3F4752/ && !found { split($0, at, ":"); split(at[1], xy, ","); print top + xy[2]; found = 1 }')"
+[ -n "$panel_top" ] || fail "no panel edge under the menu bar"
+movie_top=$((panel_top + 1))
+movie_w=$((cw - 2)); movie_h=$((bar_mid - 11 - movie_top))
+movie_geom="${movie_w}x${movie_h}+$((cx + 1))+${movie_top}"
 
 shot() { import -window root -crop "$1" +repage "$2"; }
 same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" = "0" ]; }
@@ -85,6 +90,19 @@ same "$E2E_TMP/end1.png" "$E2E_TMP/end3.png" || fail "the right end did not show
 xdotool mousemove "$((bar_x - 60))" "$bar_mid"
 settled_shot "$movie_geom" "$E2E_TMP/start2.png"
 same "$E2E_TMP/start.png" "$E2E_TMP/start2.png" || fail "the left end did not show the same frame again"
+
+# The ends show exactly the movie's first and last frames, as the project's
+# renderer draws them at the control's size.
+like_frame() { # shot, frame
+  "$FLORVANE_TOOL" render "$dir/demo.swf" --frame "$2" --size "${movie_w}x${movie_h}" \
+    --out "$E2E_TMP/frame$2.png" >/dev/null 2>&1 || fail "florvane-tool cannot render frame $2"
+  local differ
+  differ="$(compare -metric AE -fuzz 2% "$E2E_TMP/frame$2.png" "$1" null: 2>&1 || true)"
+  [ "${differ%%.*}" -le $((movie_w * movie_h / 200)) ] 2>/dev/null ||
+    fail "$(basename "$1") is not frame $2: $differ pixels differ"
+}
+like_frame "$E2E_TMP/start.png" 0
+like_frame "$E2E_TMP/end1.png" 239
 
 xdotool mouseup 1
 sleep 0.5
