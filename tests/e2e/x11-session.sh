@@ -7,9 +7,9 @@ E2E_TMP="$(mktemp -d)"
 E2E_PIDS=()
 
 e2e_cleanup() {
-  local pid
-  for pid in "${E2E_PIDS[@]}"; do
-    kill "$pid" 2>/dev/null || true
+  local pid i
+  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+    kill "${E2E_PIDS[i]}" 2>/dev/null || true
   done
   for pid in "${E2E_PIDS[@]}"; do
     wait "$pid" 2>/dev/null || true
@@ -43,9 +43,11 @@ start_x() {
   read -r -t 10 number <"$fifo" || fail "Xvfb did not start"
   export DISPLAY=":$number"
   export XAUTHORITY=/dev/null
-  openbox --sm-disable >/dev/null 2>&1 &
+  openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
   E2E_PIDS+=($!)
-  wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+  # A loaded machine (tests run in parallel) can keep openbox busy a while.
+  wait_for 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    fail "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
 }
 
 # Copies the player into a fresh folder; prints the folder.
@@ -61,11 +63,23 @@ write_settings() { # folder, then florvane-tool settings write options
   "$FLORVANE_TOOL" settings write --out "$dir/florvane.ini" --force "$@" >/dev/null 2>&1
 }
 
-# Starts the player in its folder; sets PLAYER_PID.
+# Starts the player in its folder; sets PLAYER_PID. A watcher records its
+# exit status in a file: bash's own wait has been seen to report a bogus -1
+# for a child that ended while other tests ran.
 start_player() {
   local dir="$1"
-  (cd "$dir" && exec ./florvane >"$E2E_TMP/player.out" 2>&1) &
-  PLAYER_PID=$!
+  rm -f "$E2E_TMP/player.status" "$E2E_TMP/player.pid"
+  (
+    cd "$dir"
+    ./florvane >"$E2E_TMP/player.out" 2>&1 &
+    echo $! >"$E2E_TMP/player.pid"
+    status=0
+    wait $! || status=$?
+    echo "$status" >"$E2E_TMP/player.status"
+  ) &
+  E2E_PIDS+=($!)
+  wait_for 10 test -s "$E2E_TMP/player.pid" || fail "the player did not start"
+  PLAYER_PID="$(cat "$E2E_TMP/player.pid")"
   E2E_PIDS+=("$PLAYER_PID")
 }
 
@@ -111,10 +125,8 @@ is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 
 # Waits until the player process ends; prints its exit status.
 wait_player_exit() {
-  local seconds="$1" status=0
-  wait_for "$seconds" sh -c "! kill -0 $PLAYER_PID" || return 1
-  wait "$PLAYER_PID" || status=$?
-  echo "$status"
+  wait_for "$1" test -s "$E2E_TMP/player.status" || return 1
+  cat "$E2E_TMP/player.status"
 }
 
 outer_is() { [ "$(outer_geometry "$1")" = "$2" ]; }
