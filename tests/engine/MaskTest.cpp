@@ -1,5 +1,6 @@
 // Clip-depth masks: ranges, nesting, masks in sprites and sprites as masks,
 // and masks or masked content that move from frame to frame.
+#include "CorpusFrame.h"
 #include "TimelineFixture.h"
 #include "render/StageRenderer.h"
 #include "timeline/MoviePlayer.h"
@@ -189,6 +190,16 @@ TEST_F(MaskTest, MaskOutsideTheViewHidesItsContent)
     const QImage image = render(b.build());
     EXPECT_TRUE(near(image, 100, 50, Background));
     EXPECT_TRUE(near(image, 20, 20, Blue));
+}
+
+// pk_uyg6_v15 reveals a lake picture through a growing oval mask (itself a
+// morph shape) on a white stage.
+TEST(MaskCorpusTest, OvalMaskRevealsThePicture)
+{
+    if (corpusDir().isEmpty())
+        GTEST_SKIP() << "corpus folder not found (set FLORVANE_CORPUS_DIR)";
+    EXPECT_TRUE(corpusPixelMatches({"pk_uyg6_v15.swf", 10, 275, 110, QColor(98, 91, 133), "lake inside the oval"}, 16));
+    EXPECT_TRUE(corpusPixelMatches({"pk_uyg6_v15.swf", 10, 100, 50, QColor(255, 255, 255), "white outside the oval"}, 3));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Morph shapes read from fixture movies and drawn at the placement's ratio:
 // outlines, colours, line widths, curves and gradient matrices in between.
+#include "CorpusFrame.h"
 #include "MediaTags.h"
 #include "SwfWriter.h"
 #include "TestPaths.h"
@@ -200,6 +201,17 @@ TEST(MorphTest, EndEdgesFoundWithoutAnOffset)
     ASSERT_EQ(morph->endEdges.size(), 4u);
     EXPECT_EQ(morph->endEdges[1].to.x, 2800);
     EXPECT_TRUE(movie->problems.empty());
+}
+
+// Morphs in real movies as their authors drew them: a translucent white
+// morph fading over the black container in oic_06_sun, and a translucent
+// dark-blue box over the sky in mj_lo06_1349f.
+TEST(MorphTest, CorpusMorphsOverTheirPictures)
+{
+    if (corpusDir().isEmpty())
+        GTEST_SKIP() << "corpus folder not found (set FLORVANE_CORPUS_DIR)";
+    EXPECT_TRUE(corpusPixelMatches({"oic_06_sun.swf", 20, 300, 150, QColor(78, 78, 78), "fading veil over black"}, 8));
+    EXPECT_TRUE(corpusPixelMatches({"mj_lo06_1349f.swf", 965, 60, 40, QColor(37, 77, 120), "blue box over the sky"}, 12));
 }
 
 // Every morph of the real movies pairs its start and end edges one to one.
