@@ -48,8 +48,9 @@ TEST_P(TextCorpusTest, TextShowsWhereAndAsTheAuthorDrewIt)
     const QRectF stage = player.movie().stage;
     const QImage image = renderPlayer(player, QSize(int(stage.width() / 20), int(stage.height() / 20)));
     EXPECT_GE(pixelsLike(image, c.area, c.color), c.atLeast) << c.file;
-    if (!c.clear.isEmpty())
+    if (!c.clear.isEmpty()) {
         EXPECT_EQ(pixelsLike(image, c.clear, c.ground, 12), c.clear.width() * c.clear.height()) << c.file;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
