@@ -4,6 +4,7 @@
 #include "TextPainter.h"
 #include "BitmapFill.h"
 #include "FillBrush.h"
+#include "FillGeometry.h"
 #include "MaskArea.h"
 #include "StrokePen.h"
 #include "model/Bitmap.h"
@@ -144,7 +145,7 @@ void DisplayListPainter::paintShape(const model::Shape& shape, const QTransform&
                 if (const model::Bitmap* bitmap = findBitmap(fill.style.bitmapId))
                     paintBitmapFill(m_painter, fill.path, *bitmap, fill.style, cx);
             } else if (std::optional<QBrush> brush = fillBrush(fill.style, cx)) {
-                m_painter.fillPath(fill.path, *brush);
+                fillShapePath(m_painter, fill, *brush);
             }
         }
         for (const model::StrokePath& stroke : layer.strokes) {
