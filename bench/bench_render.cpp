@@ -1,0 +1,60 @@
+// Drawing time per frame for each corpus movie and the demo, at 800x600 and
+// 1920x1080, frames taken in playing order. Only the drawing is timed; the
+// frame advance in between is not.
+#include "BenchMovies.h"
+#include "io/Error.h"
+#include "model/MovieLoader.h"
+#include "render/StageRenderer.h"
+#include "timeline/MoviePlayer.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+void drawFrames(benchmark::State& state, std::shared_ptr<const engine::model::Movie> movie, QSize size)
+{
+    engine::timeline::MoviePlayer player(movie);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    const QRectF area(QPointF(0, 0), QSizeF(size));
+    for (auto _ : state) {
+        state.PauseTiming();
+        player.advance();
+        state.ResumeTiming();
+        QPainter painter(&image);
+        engine::render::renderFrame(painter, player, area, engine::render::ScaleMode::ShowAll);
+    }
+    state.counters["frames"] = player.frameCount();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    for (const QString& path : florvane::bench::benchMovies()) {
+        std::shared_ptr<const engine::model::Movie> movie;
+        try {
+            movie = engine::model::loadMovieFile(path);
+        } catch (const engine::Error&) {
+            continue;
+        }
+        const std::string name = QFileInfo(path).completeBaseName().toStdString();
+        for (QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+            const std::string label = "draw/" + name + "/" + std::to_string(size.width()) + "x" + std::to_string(size.height());
+            benchmark::RegisterBenchmark(label.c_str(), drawFrames, movie, size)->Unit(benchmark::kMillisecond);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
