@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
 
 namespace engine::render {
 namespace {
@@ -32,18 +33,36 @@ void drawEdgeExtensions(QPainter& painter, const QImage& image, const QRectF& re
     stretch(QRectF(w, h, right - w, bottom - h), QRect(int(w) - 1, int(h) - 1, 1, 1));
 }
 
+// A fade (alpha scaled, nothing else) is painter opacity: that spares
+// transforming every pixel again at each step of the fade.
+bool isPlainFade(const model::ColorTransform& cx)
+{
+    return cx.redMultiply == 256 && cx.greenMultiply == 256 && cx.blueMultiply == 256 && cx.redAdd == 0
+        && cx.greenAdd == 0 && cx.blueAdd == 0 && cx.alphaAdd == 0 && cx.alphaMultiply >= 0
+        && cx.alphaMultiply <= 256;
+}
+
+// The image to draw and the opacity to draw it with.
+std::pair<const QImage&, double> imageFor(const model::Bitmap& bitmap, const model::ColorTransform& cx)
+{
+    if (isPlainFade(cx))
+        return {bitmap.image(), cx.alphaMultiply / 256.0};
+    return {bitmap.transformed(cx), 1.0};
+}
+
 } // namespace
 
 void paintBitmapFill(QPainter& painter, const QPainterPath& path, const model::Bitmap& bitmap,
                      const model::FillStyle& fill, const model::ColorTransform& cx)
 {
-    const QImage& image = bitmap.transformed(cx);
+    const auto [image, opacity] = imageFor(bitmap, cx);
     bool invertible = false;
     const QTransform toBitmap = fill.matrix.inverted(&invertible);
     if (image.isNull() || !invertible)
         return;
 
     painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, fill.bitmapSmoothed);
     if (fill.bitmapRepeats) {
         QBrush brush(image);
@@ -72,10 +91,11 @@ QRectF placedBitmapRect(const model::Bitmap& bitmap)
 void paintPlacedBitmap(QPainter& painter, const model::Bitmap& bitmap, const QTransform& toDevice,
                        const model::ColorTransform& cx)
 {
-    const QImage& image = bitmap.transformed(cx);
+    const auto [image, opacity] = imageFor(bitmap, cx);
     if (image.isNull())
         return;
     painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
     painter.setTransform(QTransform::fromScale(20, 20) * toDevice);
     painter.drawImage(QPointF(0, 0), image);
     painter.restore();
