@@ -4,6 +4,7 @@
 #include "model/Bitmap.h"
 #include "model/MorphShape.h"
 #include "model/Shape.h"
+#include "model/Text.h"
 
 namespace engine::render {
 namespace {
@@ -27,6 +28,28 @@ void addShape(QPainterPath& area, const model::Shape& shape, const QTransform& t
     }
 }
 
+// Glyphs of static text rarely overlap, so they are gathered into one path
+// and united once rather than glyph by glyph.
+void addText(QPainterPath& area, const model::Text& text, const QTransform& toDevice)
+{
+    const QTransform textToDevice = text.matrix * toDevice;
+    QPainterPath glyphs;
+    for (const model::TextRun& run : text.runs) {
+        if (!run.font || run.font->emSize <= 0)
+            continue;
+        const double scale = run.height / run.font->emSize;
+        for (const model::PlacedGlyph& placed : run.glyphs) {
+            if (placed.index < run.font->glyphs.size()) {
+                const QTransform glyphToDevice = QTransform(scale, 0, 0, scale, placed.x, run.y) * textToDevice;
+                const QPainterPath& outline = run.font->glyphs[placed.index].outline;
+                glyphs.setFillRule(outline.fillRule());
+                glyphs.addPath(glyphToDevice.map(outline));
+            }
+        }
+    }
+    unite(area, glyphs);
+}
+
 void addInstance(QPainterPath& area, const timeline::Instance& instance, const QTransform& toDevice, int level)
 {
     if (!instance.character || level > MaxLevels)
@@ -39,6 +62,9 @@ void addInstance(QPainterPath& area, const timeline::Instance& instance, const Q
     case model::CharacterKind::MorphShape:
         addShape(area, *static_cast<const model::MorphShape&>(*instance.character).shapeAt(instance.ratio),
                  instanceToDevice);
+        break;
+    case model::CharacterKind::Text:
+        addText(area, static_cast<const model::Text&>(*instance.character), instanceToDevice);
         break;
     case model::CharacterKind::Bitmap: {
         QPainterPath rect;

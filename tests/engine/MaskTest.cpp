@@ -2,6 +2,7 @@
 // and masks or masked content that move from frame to frame.
 #include "CorpusFrame.h"
 #include "TimelineFixture.h"
+#include "model/Text.h"
 #include "render/StageRenderer.h"
 #include "timeline/MoviePlayer.h"
 
@@ -190,6 +191,31 @@ TEST_F(MaskTest, MaskOutsideTheViewHidesItsContent)
     const QImage image = render(b.build());
     EXPECT_TRUE(near(image, 100, 50, Background));
     EXPECT_TRUE(near(image, 20, 20, Blue));
+}
+
+TEST_F(MaskTest, StaticTextAsMask)
+{
+    // Two square "glyphs" 1024 units on a side, drawn 20 px high, the second
+    // 100 px along the baseline: the stage shows through both and nowhere else.
+    auto font = std::make_shared<model::Font>(30);
+    model::Glyph glyph;
+    glyph.outline.addRect(0, -1024, 1024, 1024);
+    font->glyphs.push_back(glyph);
+    auto text = std::make_shared<model::Text>(31);
+    text->bounds = px(0, 0, 200, 100);
+    model::TextRun run;
+    run.font = font;
+    run.height = 400;
+    run.y = 1000;
+    run.glyphs = {{0, 0}, {0, 2000}};
+    text->runs.push_back(run);
+    b.movie().characters[31] = text;
+    b.setRoot({{maskAt(1, 31, 2), placeAt(2, Stage)}});
+    const QImage image = render(b.build());
+    EXPECT_TRUE(near(image, 10, 40, Red));
+    EXPECT_TRUE(near(image, 110, 40, Red));
+    EXPECT_TRUE(near(image, 60, 40, Background));
+    EXPECT_TRUE(near(image, 10, 60, Background));
 }
 
 // pk_uyg6_v15 reveals a lake picture through a growing oval mask (itself a
