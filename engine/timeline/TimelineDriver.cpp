@@ -254,7 +254,8 @@ bool TimelineDriver::runActions(TimelineState& state, const model::Timeline& tim
                                 std::span<const std::uint8_t> code, int level)
 {
     bool jumped = false;
-    for (const FrameAction& action : ActionList::decode(code).actions) {
+    const ActionContext context{frameCount(timeline), state.frame, m_movie.version};
+    for (const FrameAction& action : ActionList::decode(code, context).actions) {
         switch (action.kind) {
         case FrameAction::Kind::Stop: state.playing = false; break;
         case FrameAction::Kind::Play: state.playing = true; break;

@@ -55,6 +55,56 @@ TEST(PlayerActionsTest, StopOnTheFirstFrameRunsAtOnce)
     EXPECT_EQ(player.currentFrame(), 0);
 }
 
+// Script pieces for conditions, as a compiler lays them out.
+namespace script {
+std::vector<std::uint8_t> cat(std::initializer_list<std::vector<std::uint8_t>> parts)
+{
+    std::vector<std::uint8_t> out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+std::vector<std::uint8_t> pushString(const std::string& s)
+{
+    auto v = act::withString(0x96, " " + s); // room for the type byte
+    v[3] = 0;                                  // type 0: string
+    return v;
+}
+std::vector<std::uint8_t> pushInt(int n)
+{
+    return {0x96, 5, 0, 7, std::uint8_t(n), std::uint8_t(n >> 8), std::uint8_t(n >> 16), std::uint8_t(n >> 24)};
+}
+std::vector<std::uint8_t> branch(std::uint8_t code, int offset)
+{
+    return {code, 2, 0, std::uint8_t(offset & 0xFF), std::uint8_t((offset >> 8) & 0xFF)};
+}
+std::vector<std::uint8_t> call(const std::string& function)
+{
+    return cat({pushInt(0), pushString(function), act::raw({0x3D})});
+}
+std::vector<std::uint8_t> getVariable(const std::string& name) { return cat({pushString(name), act::raw({0x1C})}); }
+const auto lessThan = act::raw({0x48});
+const auto notOp = act::raw({0x12});
+std::vector<std::uint8_t> gotoAndPlay(int frame) { return cat({act::gotoFrame(frame), act::play()}); }
+
+// if (getBytesLoaded() < getBytesTotal()) gotoAndPlay(0);
+std::vector<std::uint8_t> bytesPreloader()
+{
+    return cat({call("getBytesLoaded"), call("getBytesTotal"), lessThan, notOp, branch(0x9D, 6), gotoAndPlay(0)});
+}
+// if (_framesloaded >= _totalframes) gotoAndPlay(6); else gotoAndPlay(0);
+std::vector<std::uint8_t> framesPreloader()
+{
+    return cat({getVariable("_framesloaded"), getVariable("_totalframes"), lessThan, notOp, notOp, branch(0x9D, 11),
+                gotoAndPlay(6), branch(0x99, 6), gotoAndPlay(0)});
+}
+// function f() { stop(); }  (defined, never called)
+std::vector<std::uint8_t> functionWithStop()
+{
+    return cat({act::raw({0x9B, 5, 0, 'f', 0, 0, 0, 1, 0}), act::stop()});
+}
+} // namespace script
+
 struct JumpCase {
     const char* name;
     std::vector<std::uint8_t> code; // the action run on frame 1
@@ -93,7 +143,18 @@ INSTANTIATE_TEST_SUITE_P(
         JumpCase{"otherTarget", [] { auto v = act::setTarget("/clip"); auto s = act::stop(); v.insert(v.end(), s.begin(), s.end()); return v; }(), 1, true},
         JumpCase{"backFromOtherTarget", [] { auto v = act::setTarget("/clip"); auto t = act::setTarget(""); auto s = act::stop(); v.insert(v.end(), t.begin(), t.end()); v.insert(v.end(), s.begin(), s.end()); return v; }(), 1, false},
         // A record whose length runs past the block ends it there.
-        JumpCase{"truncatedRecord", {0x07, 0x81, 9, 0, 1}, 1, false}),
+        JumpCase{"truncatedRecord", {0x07, 0x81, 9, 0, 1}, 1, false},
+        // Conditions are worked out: a complete movie never waits for loading.
+        JumpCase{"bytesPreloader", script::bytesPreloader(), 1, true},
+        JumpCase{"framesPreloaderIfElse", script::framesPreloader(), 6, true},
+        JumpCase{"numberedGotoCountsFromOne", script::cat({script::pushInt(5), act::raw({0x9F, 1, 0, 1})}), 4, true},
+        JumpCase{"labelGotoAndStop", script::cat({script::pushString("Intro"), act::raw({0x9F, 1, 0, 0})}), 5, false},
+        JumpCase{"labelOfAnotherClip", script::cat({script::pushString("/clip:Intro"), act::raw({0x9F, 1, 0, 0})}), 1, true},
+        JumpCase{"variablesWithinTheScript", script::cat({script::pushString("n"), script::pushInt(3), act::raw({0x1D}), script::getVariable("n"), script::pushInt(3), act::raw({0x49}), script::branch(0x9D, 1), act::stop()}), 1, true},
+        JumpCase{"functionBodyIsNotRun", script::functionWithStop(), 1, true},
+        // An endless loop is cut off; what came before it stands.
+        JumpCase{"endlessLoop", script::cat({act::stop(), script::branch(0x99, -5)}), 1, false},
+        JumpCase{"branchOutOfTheScript", script::cat({script::branch(0x99, 400), act::stop()}), 1, true}),
     [](const testing::TestParamInfo<JumpCase>& info) { return std::string(info.param.name); });
 
 TEST(PlayerActionsTest, JumpedToFrameRunsItsOwnActions)
@@ -150,18 +211,21 @@ TEST(PlayerActionsTest, SpriteActionsDriveOnlyTheirSprite)
 
 TEST(PlayerActionsTest, EachUnsupportedActionIsNotedOnce)
 {
-    // 0x96 Push (with its payload) twice and 0x17 Pop, over two frames.
-    const auto script = act::raw({0x96, 2, 0, 0x00, 0x41, 0x17});
+    // 0x46 Enumerate and 0x94 With need an object model: each ends its script
+    // and is noted once however often it comes.
+    const auto enumerate = act::raw({0x46});
+    const auto with = act::raw({0x94, 2, 0, 0, 0});
     auto frames = std::vector<FrameTags>(3);
-    frames[0] = {actions({script, script})};
-    frames[1] = {actions({script, act::stop()})};
+    frames[0] = {actions({enumerate, act::stop()}), actions({with})};
+    frames[1] = {actions({with}), actions({enumerate}), actions({act::stop()})};
     CaptureStderr();
     MoviePlayer player(rootMovie(frames));
+    EXPECT_TRUE(player.isPlaying()) << "the stop after the unsupported action is not reached";
     advance(player, 4);
     const std::string err = GetCapturedStderr();
-    EXPECT_EQ(countLines(err, "0x96"), 1) << err;
-    EXPECT_EQ(countLines(err, "0x17"), 1) << err;
-    EXPECT_EQ(player.currentFrame(), 1) << "the stop after them still runs";
+    EXPECT_EQ(countLines(err, "0x46"), 1) << err;
+    EXPECT_EQ(countLines(err, "0x94"), 1) << err;
+    EXPECT_EQ(player.currentFrame(), 1) << "a later script of the frame still runs";
 }
 
 TEST(PlayerActionsTest, ActionScript3MoviesPlayWithoutScriptsAndSaySoOnce)
