@@ -281,6 +281,28 @@ TEST(BitmapTest, Jpeg3WithPngKeepsThePngAlpha)
     EXPECT_TRUE(pixelNear(imageOf(*movie, 1), 2, 2, qRgba(0, 255, 0, 255), 0));
 }
 
+// Every tag cut at every length still loads: the bitmap is defined, empty
+// or partial, and nothing is read past the tag.
+TEST(BitmapTest, TagsCutAtAnyLengthStillLoad)
+{
+    const auto jpeg = encoded(twoColours(), "JPG");
+    const std::vector<RawTag> whole = {
+        {Lossless, lossless(1, 3, 3, 2, {255, 0, 0, 0, 255, 0, 0, 1, 0, 9, 1, 1, 5, 9}, 2)},
+        {Lossless2, lossless(1, 5, 2, 1, {128, 64, 32, 0, 255, 1, 2, 3})},
+        {Jpeg3, jpegWithAlpha(1, jpeg, std::vector<std::uint8_t>(32 * 16, 200))},
+        {Jpeg4, jpegWithAlpha(1, jpeg, std::vector<std::uint8_t>(32 * 16, 200), true)},
+    };
+    for (const RawTag& tag : whole) {
+        for (std::size_t length = 0; length < tag.body.size(); ++length) {
+            const std::vector<std::uint8_t> cut(tag.body.begin(), tag.body.begin() + long(length));
+            auto movie = movieWith({{tag.code, cut}});
+            if (length >= 2) {
+                EXPECT_NE(movie->character<Bitmap>(1), nullptr) << "tag " << tag.code << " cut at " << length;
+            }
+        }
+    }
+}
+
 TEST(BitmapTest, UndecodableDataIsNotedAndLeavesAnEmptyBitmap)
 {
     auto movie = movieWith({{Jpeg2, idThen(1, {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x03, 0x00, 0xFF, 0xD9})},

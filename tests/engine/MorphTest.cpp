@@ -214,6 +214,30 @@ TEST(MorphTest, CorpusMorphsOverTheirPictures)
     EXPECT_TRUE(corpusPixelMatches({"mj_lo06_1349f.swf", 965, 60, 40, QColor(37, 77, 120), "blue box over the sky"}, 12));
 }
 
+TEST(MorphTest, TagCutAtAnyLengthStillLoadsAndDraws)
+{
+    for (bool version2 : {false, true}) {
+        MorphDesc d = growingSquare(version2);
+        d.end.edges[1] = {true, {2900, 400}, {2800, 800}};
+        const std::vector<std::uint8_t> whole = morphShape(1, d);
+        for (std::size_t length = 2; length < whole.size(); ++length) {
+            SwfWriter w(8, 200, 100);
+            w.rawTag(version2 ? 84 : 46, std::vector<std::uint8_t>(whole.begin(), whole.begin() + long(length)), true);
+            Placement p;
+            p.character = 1;
+            p.ratio = 30000;
+            w.place(p);
+            w.showFrame();
+            w.end();
+            auto movie = engine::model::loadMovie(w.toBytes());
+            const auto* morph = movie->character<engine::model::MorphShape>(1);
+            ASSERT_NE(morph, nullptr) << "cut at " << length;
+            EXPECT_FALSE(movie->problems.empty()) << "cut at " << length << " went unnoticed";
+            renderFrames(movie);
+        }
+    }
+}
+
 // Every morph of the real movies pairs its start and end edges one to one.
 TEST(MorphTest, CorpusMorphsPairEveryEdge)
 {
