@@ -105,6 +105,8 @@ private:
             }
         }
 
+        applyKerning(items);
+
         std::vector<bool> breakBefore(items.size(), false);
         if (m_field.wordWrap && !items.empty()) {
             QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
@@ -138,14 +140,28 @@ private:
                     }
                 }
             }
-            placeLine(items, start, end, indent, paragraph.align);
+            placeLine(items, start, end, indent, paragraph.align, end == items.size());
             start = end;
             firstLine = false;
         } while (start < items.size());
     }
 
+    // Pairs the embedded font's kerning table names move closer or apart.
+    void applyKerning(std::vector<FieldItem>& items) const
+    {
+        for (std::size_t i = 1; i < items.size(); ++i) {
+            const FieldRunStyle& style = m_layout.styles[items[i].style];
+            if (!style.embedded || style.embedded->kerning.empty() || items[i - 1].style != items[i].style)
+                continue;
+            const auto& kerning = style.embedded->kerning;
+            auto it = kerning.find({items[i - 1].text.toUcs4().value(0), items[i].text.toUcs4().value(0)});
+            if (it != kerning.end())
+                items[i - 1].advance += it->second * style.format.size / style.embedded->emSize;
+        }
+    }
+
     void placeLine(const std::vector<FieldItem>& items, std::size_t begin, std::size_t end, double indent,
-                   model::TextAlign align)
+                   model::TextAlign align, bool lastOfParagraph)
     {
         FieldLine line;
         double ascent = 0, descent = 0;
@@ -171,8 +187,24 @@ private:
             shift += room - width;
         else if (align == model::TextAlign::Center)
             shift += (room - width) / 2;
-        for (FieldItem& item : line.items)
-            item.x += shift;
+        // A justified line, except a paragraph's last, widens its spaces
+        // to meet the right edge.
+        double spread = 0;
+        if (align == model::TextAlign::Justify && !lastOfParagraph && width < room) {
+            int gaps = 0;
+            for (const FieldItem& item : line.items) {
+                if (item.x + item.advance > width)
+                    break;
+                gaps += item.text.at(0).isSpace() ? 1 : 0;
+            }
+            spread = gaps ? (room - width) / gaps : 0;
+        }
+        double extra = 0;
+        for (FieldItem& item : line.items) {
+            item.x += shift + extra;
+            if (spread > 0 && item.text.at(0).isSpace())
+                extra += spread;
+        }
         line.width = width;
         line.baseline = m_nextTop + ascent;
         m_nextTop = line.baseline + descent + m_field.leading;

@@ -119,6 +119,39 @@ TEST(EditTextLayoutTest, WrapMarginsIndentAndLeading)
     EXPECT_DOUBLE_EQ(layout.lines[1].baseline, 40 + ascent + descent + 100 + ascent);
 }
 
+TEST(EditTextLayoutTest, JustifiedLinesMeetTheRightEdgeExceptTheLast)
+{
+    SwfWriter w(8, 200, 100);
+    writeBoxFont(w);
+    EditTextDesc d = boxField("AA AA AA");
+    d.boundsTwips = QRect(0, 0, 2000, 2000); // 96 pixels of room
+    d.wordWrap = true;
+    d.multiline = true;
+    d.align = 3;
+    const auto player = fieldPlayer(w, d);
+    const render::FieldLayout layout = render::layoutField(fieldOf(player));
+    ASSERT_EQ(layout.lines.size(), 2u);
+    // "AA AA" is 90 pixels: its one space grows by 6 so the line ends at 96.
+    ASSERT_GE(layout.lines[0].items.size(), 5u);
+    EXPECT_DOUBLE_EQ(layout.lines[0].items[3].x, 40 + (50 + 6) * 20);
+    EXPECT_DOUBLE_EQ(layout.lines[0].items[4].x + layout.lines[0].items[4].advance, 40 + 96 * 20);
+    EXPECT_DOUBLE_EQ(layout.lines[1].items[1].x, 40 + 20 * 20) << "the last line stays as it is";
+}
+
+TEST(EditTextLayoutTest, EmbeddedKerningMovesPairs)
+{
+    SwfWriter w(8, 200, 100);
+    w.rawTag(48, defineFont2(1, "Kerned", {{'A', 512, 512, 1024}, {'V', 512, 512, 1024}}, false, 900, 200,
+                             {{'A', 'V', -256}}));
+    EditTextDesc d = boxField("AVA");
+    const auto player = fieldPlayer(w, d);
+    const render::FieldLayout layout = render::layoutField(fieldOf(player));
+    ASSERT_EQ(layout.lines.size(), 1u);
+    ASSERT_EQ(layout.lines[0].items.size(), 3u);
+    EXPECT_DOUBLE_EQ(layout.lines[0].items[1].x, 40 + 400 - 100) << "A then V: a quarter EM closer";
+    EXPECT_DOUBLE_EQ(layout.lines[0].items[2].x, 40 + 800 - 100) << "V then A: no pair";
+}
+
 TEST(EditTextLayoutTest, WithoutWordWrapALineRunsPastTheFieldAndIsClipped)
 {
     SwfWriter w(8, 200, 100);

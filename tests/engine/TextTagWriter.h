@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QRect>
 
+#include <array>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -56,7 +58,8 @@ struct GlyphDesc {
 // DefineFont2 (48) or DefineFont3 (75) with wide codes and a layout.
 inline std::vector<std::uint8_t> defineFont2(std::uint16_t id, const std::string& name,
                                              const std::vector<GlyphDesc>& glyphs, bool font3 = false,
-                                             int ascent = 900, int descent = 200)
+                                             int ascent = 900, int descent = 200,
+                                             const std::vector<std::array<int, 3>>& kerning = {})
 {
     std::vector<std::vector<std::uint8_t>> shapes;
     for (const GlyphDesc& g : glyphs)
@@ -86,7 +89,12 @@ inline std::vector<std::uint8_t> defineFont2(std::uint16_t id, const std::string
         w.u16(std::uint16_t(g.advance * scale));
     for (std::size_t i = 0; i < glyphs.size(); ++i)
         w.rect(0, 0, 0, 0);
-    w.u16(0); // no kerning
+    w.u16(std::uint16_t(kerning.size()));
+    for (const auto& [left, right, adjustment] : kerning) {
+        w.u16(std::uint16_t(left));
+        w.u16(std::uint16_t(right));
+        w.u16(std::uint16_t(adjustment * scale));
+    }
     return w.data();
 }
 
