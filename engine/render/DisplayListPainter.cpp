@@ -14,6 +14,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace engine::render {
@@ -27,6 +28,23 @@ constexpr int MaxLevels = 128;
 bool hidesEverything(const model::ColorTransform& cx)
 {
     return cx.alphaMultiply <= 0 && cx.alphaAdd <= 0;
+}
+
+// Terms past 128 times or 32768 units saturate every channel already;
+// keeping them there lets deep nesting compose without overflowing.
+model::ColorTransform bounded(model::ColorTransform cx)
+{
+    for (int* term : {&cx.redMultiply, &cx.greenMultiply, &cx.blueMultiply, &cx.alphaMultiply, &cx.redAdd,
+                      &cx.greenAdd, &cx.blueAdd, &cx.alphaAdd})
+        *term = std::clamp(*term, -32768, 32768);
+    return cx;
+}
+
+// Scales multiplied down a deep tree can overflow to infinity.
+bool isFinite(const QTransform& t)
+{
+    return std::isfinite(t.m11()) && std::isfinite(t.m12()) && std::isfinite(t.m21()) && std::isfinite(t.m22())
+        && std::isfinite(t.dx()) && std::isfinite(t.dy());
 }
 
 } // namespace
@@ -85,10 +103,12 @@ void DisplayListPainter::paintList(const timeline::DisplayList& list, const QTra
             continue;
         if (masksChanged)
             applyMasks();
-        const model::ColorTransform instanceCx = instance.colorTransform.combinedWith(cx);
+        const model::ColorTransform instanceCx = bounded(instance.colorTransform.combinedWith(cx));
         if (hidesEverything(instanceCx))
             continue;
         const QTransform instanceToDevice = instance.matrix * toDevice;
+        if (!isFinite(instanceToDevice))
+            continue;
         switch (instance.character->kind) {
         case model::CharacterKind::Shape:
             paintShape(static_cast<const model::Shape&>(*instance.character), instanceToDevice, instanceCx);

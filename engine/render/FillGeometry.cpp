@@ -18,6 +18,9 @@ constexpr int GroupingThreshold = 32;
 constexpr int MinimumGroups = 4;
 // Elements per filled path at which neighbouring groups stop sharing one.
 constexpr int BatchElements = 256;
+// Contours that all overlap make the sweep quadratic: past this many bound
+// comparisons the path is filled as it is.
+constexpr long long MaxComparisons = 4'000'000;
 
 struct Contour {
     int first = 0; // element range in the path
@@ -90,9 +93,13 @@ std::vector<QPainterPath> buildGroups(const QPainterPath& path)
     std::sort(order.begin(), order.end(),
               [&](int a, int b) { return contours[a].bounds.left() < contours[b].bounds.left(); });
     std::vector<int> active;
+    long long comparisons = 0;
     for (int index : order) {
         const QRectF& bounds = contours[index].bounds;
         std::erase_if(active, [&](int other) { return contours[other].bounds.right() < bounds.left(); });
+        comparisons += static_cast<long long>(active.size());
+        if (comparisons > MaxComparisons)
+            return {};
         for (int other : active) {
             if (meet(bounds, contours[other].bounds))
                 parent[findRoot(parent, index)] = findRoot(parent, other);

@@ -337,3 +337,24 @@ TEST(RenderTest, DrawsIntoPartOfADeviceOnly)
     EXPECT_EQ(image.pixelColor(50, 50), QColor(Qt::magenta)) << "nothing drawn outside the area";
     EXPECT_TRUE(near(image, 200, 50, Red));
 }
+
+TEST(RenderTest, DeepNestingWithHugeScalesAndColourTermsDrawsSafely)
+{
+    // Sixty sprites inside each other, each scaling by 100 and multiplying
+    // colour by 117: matrices reach infinity and colour terms would overflow.
+    MovieBuilder b = stageBuilder();
+    b.addRect(1, tw(0, 0, 10, 10), Red);
+    constexpr std::uint16_t First = 100;
+    constexpr int Levels = 60;
+    for (int i = 0; i < Levels; ++i) {
+        const auto id = std::uint16_t(First + i);
+        const std::uint16_t child = i + 1 < Levels ? std::uint16_t(id + 1) : 1;
+        model::PlaceObject tag = placeAt(1, child, QTransform::fromScale(100, 100));
+        tag.colorTransform = model::ColorTransform{30000, 30000, 30000, 30000, 30000, -30000, 0, 0};
+        b.addSprite(id, {{tag}});
+    }
+    b.setRoot({{placeAt(1, First)}});
+    const QImage image = render(b.build());
+    EXPECT_NE(image.pixelColor(0, 0), QColor(Qt::magenta));
+    EXPECT_NE(image.pixelColor(199, 99), QColor(Qt::magenta));
+}
