@@ -33,6 +33,7 @@ public:
     void stop();
     // Shows the given frame at once (clamped to 0..frameCount()-1), running
     // that frame's actions; the play state is kept unless an action changes it.
+    // The frame already shown stays as it is: its actions do not run again.
     void gotoFrame(int frame);
     // One frame tick: the root moves on when playing (looping at the end), and
     // every sprite instance advances.
