@@ -29,7 +29,10 @@ void TShockwaveFlash::setEngine(std::unique_ptr<florvane::flash::MovieEngine> en
     engine_ = std::move(engine);
     loaded_ = false;
     notice_.clear();
-    engine_->setFrameListener([this] { update(); });
+    engine_->setFrameListener([this] {
+        update();
+        updateCursor();
+    });
     update();
 }
 
@@ -137,7 +140,13 @@ void TShockwaveFlash::forwardPointer(florvane::flash::MovieEngine::Pointer kind,
         return;
     if (engine_->pointer(kind, event->position(), QRectF(rect())))
         update();
-    if (engine_->pointerOverButton())
+    updateCursor();
+}
+
+void TShockwaveFlash::updateCursor()
+{
+    // Buttons come and go with the frames under a pointer that stays put.
+    if (loaded_ && engine_->pointerOverButton())
         setCursor(Qt::PointingHandCursor);
     else
         unsetCursor();

@@ -73,6 +73,7 @@ protected:
 private:
     void showNotice(const QString& path, const QString& reason);
     void forwardPointer(florvane::flash::MovieEngine::Pointer kind, QMouseEvent* event);
+    void updateCursor();
 
     std::unique_ptr<florvane::flash::MovieEngine> engine_;
     bool loaded_ = false;

@@ -170,6 +170,7 @@ bool ButtonTracker::transition(TimelineState& root, const model::Timeline& rootT
 bool ButtonTracker::track(TimelineState& root, const model::Timeline& rootTimeline, TimelineDriver& driver,
                           QPointF point)
 {
+    m_point = point;
     m_hovered = hitTest(root, driver, point);
     bool changed = false;
     std::optional<Found> active = m_active ? resolve(root, rootTimeline, *m_active) : std::nullopt;
@@ -262,6 +263,11 @@ bool ButtonTracker::release(TimelineState& root, const model::Timeline& rootTime
     }
     // The release may have jumped to a frame with other buttons under the pointer.
     return track(root, rootTimeline, driver, point) || changed;
+}
+
+bool ButtonTracker::refresh(TimelineState& root, const model::Timeline& rootTimeline, TimelineDriver& driver)
+{
+    return m_point && track(root, rootTimeline, driver, *m_point);
 }
 
 } // namespace engine::timeline

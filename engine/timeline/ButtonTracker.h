@@ -26,6 +26,9 @@ public:
     bool move(TimelineState& root, const model::Timeline& rootTimeline, TimelineDriver& driver, QPointF point);
     bool press(TimelineState& root, const model::Timeline& rootTimeline, TimelineDriver& driver, QPointF point);
     bool release(TimelineState& root, const model::Timeline& rootTimeline, TimelineDriver& driver, QPointF point);
+    // After the timeline moved: buttons that came or went under a pointer
+    // that stayed put change state as if it had moved.
+    bool refresh(TimelineState& root, const model::Timeline& rootTimeline, TimelineDriver& driver);
 
     // Whether the pointer was over a button at the last event.
     bool overButton() const { return m_hovered.has_value(); }
@@ -56,6 +59,7 @@ private:
     std::optional<Path> m_active;  // the button out of its idle state, if any
     std::optional<Path> m_hovered; // the button under the pointer
     bool m_pressed = false;
+    std::optional<QPointF> m_point; // none until the pointer first moves over the stage
 };
 
 } // namespace engine::timeline

@@ -70,12 +70,14 @@ void MoviePlayer::gotoFrame(int frame)
     d->driver.beginStep(d->root);
     if (d->driver.jump(d->root, d->movie->root, frame, 0))
         d->driver.runFrameActions(d->root, d->movie->root, 0);
+    d->buttons.refresh(d->root, d->movie->root, d->driver);
 }
 
 void MoviePlayer::advance()
 {
     d->driver.beginStep(d->root);
     d->driver.advance(d->root, d->movie->root, 0);
+    d->buttons.refresh(d->root, d->movie->root, d->driver);
 }
 
 const DisplayList& MoviePlayer::displayList() const

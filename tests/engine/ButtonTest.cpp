@@ -239,6 +239,34 @@ TEST(ButtonSpriteTest, ActionsAimAtTheTimelineHoldingTheButton)
     EXPECT_EQ(player.currentFrame(), 0) << "the root stayed";
 }
 
+TEST(ButtonStateTest, AButtonArrivingUnderAStillPointerIsPointedAt)
+{
+    SwfWriter w(6, 200, 100);
+    w.backgroundColor({255, 255, 255, 255});
+    writeStateShapes(w);
+    w.rawTag(34, defineButton(ButtonId, stateRecords(), {{0x0100, actions::stop()}}));
+    w.showFrame(); // frame 0: nothing
+    Placement p;
+    p.character = ButtonId;
+    p.matrix = QTransform::fromTranslate(1000, 500);
+    w.place(p);
+    w.showFrame(); // frame 1: the button
+    w.removeObject(1);
+    w.showFrame(); // frame 2: gone again
+    w.end();
+    MoviePlayer player(model::loadMovie(w.toBytes()));
+    player.pointerMove(Inside);
+    EXPECT_FALSE(player.pointerOverButton());
+    player.advance();
+    ASSERT_EQ(player.currentFrame(), 1);
+    EXPECT_TRUE(player.pointerOverButton());
+    EXPECT_EQ(shown(player), Green);
+    EXPECT_FALSE(player.isPlaying()) << "its roll-over action ran";
+    player.play();
+    player.advance();
+    EXPECT_FALSE(player.pointerOverButton());
+}
+
 TEST(ButtonStateTest, StateSurvivesFrameAdvance)
 {
     auto player = buttonMovie(defineButton(ButtonId, stateRecords(), {}));
