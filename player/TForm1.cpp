@@ -253,7 +253,7 @@ void TForm1::SetBorderStyle(TFormBorderStyle style)
 
 TForm1::TWindowState TForm1::WindowState() const
 {
-    return windowState().testFlag(Qt::WindowMaximized) ? wsMaximized : wsNormal;
+    return windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen) ? wsMaximized : wsNormal;
 }
 
 void TForm1::SetWindowState(TWindowState state)
@@ -261,13 +261,19 @@ void TForm1::SetWindowState(TWindowState state)
     if (state == WindowState())
         return;
     const Qt::WindowStates others = windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen);
+    // Borderless and maximised is the full-screen view: the window manager
+    // puts a full-screen window above desktop panels, which a maximised one
+    // leaves room for.
+    const Qt::WindowState large = BorderStyle() == bsNone ? Qt::WindowFullScreen : Qt::WindowMaximized;
     if (!isVisible()) {
         // Only recorded: the window takes it when it is shown.
-        setWindowState(state == wsMaximized ? others | Qt::WindowMaximized : others);
-    } else if (state == wsMaximized) {
-        showMaximized();
-    } else {
+        setWindowState(state == wsMaximized ? others | large : others);
+    } else if (state == wsNormal) {
         showNormal();
+    } else if (large == Qt::WindowFullScreen) {
+        showFullScreen();
+    } else {
+        showMaximized();
     }
 }
 

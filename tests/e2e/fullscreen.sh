@@ -24,11 +24,17 @@ for round in 1 2; do
   wait_for 5 frameless_full "$id" ||
     fail "round $round: full screen is frame '$(frame_extents "$id")' client '$(client_geometry "$id")'"
   wait_for 5 is_active "$id" || fail "round $round: the full-screen window is not active"
+  # Full-screen state is what makes a window manager cover desktop panels too.
+  xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN ||
+    fail "round $round: the window manager was not told the window is full screen"
 
   xdotool key Escape
   wait_for 5 normal_again "$id" ||
     fail "round $round: after Esc frame '$(frame_extents "$id")' client '$(client_geometry "$id")', expected '$normal_frame' '$normal_client'"
   wait_for 5 outer_is "$id" "342 10 700 500" || fail "round $round: outer geometry '$(outer_geometry "$id")'"
   wait_for 5 is_active "$id" || fail "round $round: the window is not active after Esc"
+  if xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN; then
+    fail "round $round: still full screen for the window manager after Esc"
+  fi
 done
 echo "PASS"

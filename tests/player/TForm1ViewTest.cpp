@@ -45,7 +45,7 @@ protected:
         else if (watched == form_.TrackBar1 && event->type() == QEvent::Resize)
             log << QStringLiteral("bar %1 [%2]").arg(form_.TrackBar1->height()).arg(border);
         else if (watched == &form_ && event->type() == QEvent::WindowStateChange)
-            log << QStringLiteral("%1 [%2]").arg(form_.isMaximized() ? "maximized" : "normal", border);
+            log << QStringLiteral("%1 [%2]").arg(form_.WindowState() == TForm1::wsMaximized ? "maximized" : "normal", border);
         else if (watched == form_.ShockwaveFlash1 && event->type() == QEvent::Hide)
             ++reshows;
         else if (watched == form_.ShockwaveFlash1 && isEsc(event, QEvent::KeyPress))
@@ -111,7 +111,9 @@ TEST_F(View, FullScreenChangesPropertiesInItsOrder)
     EXPECT_FALSE(form->MainMenu1->isVisible());
     EXPECT_EQ(form->BorderStyle(), TForm1::bsNone);
     EXPECT_EQ(form->TrackBar1->height(), 0);
-    EXPECT_TRUE(form->isMaximized());
+    EXPECT_EQ(form->WindowState(), TForm1::wsMaximized);
+    // Full-screen state, so that window managers cover desktop panels too.
+    EXPECT_TRUE(form->isFullScreen());
     EXPECT_EQ(form->frameGeometry(), QRect(0, 0, 1920, 1080));
     // The movie is shown afresh with the focus, and the window stays active.
     EXPECT_GE(recorder->reshows, 1);
@@ -140,7 +142,8 @@ TEST_F(View, EscFromFullScreenChangesPropertiesInItsOrderAndKeepsScaleMode)
     EXPECT_TRUE(form->MainMenu1->isVisible());
     EXPECT_EQ(form->BorderStyle(), TForm1::bsSizeable);
     EXPECT_EQ(form->TrackBar1->height(), 23);
-    EXPECT_FALSE(form->isMaximized());
+    EXPECT_EQ(form->WindowState(), TForm1::wsNormal);
+    EXPECT_FALSE(form->isFullScreen());
     EXPECT_EQ(form->frameGeometry(), normal);
     EXPECT_EQ(engine->scaleMode, 3);
     EXPECT_TRUE(form->ShockwaveFlash1->hasFocus());
