@@ -12,16 +12,22 @@ const QString sansCjk = QStringLiteral("Noto Sans CJK SC");
 const QString serifCjk = QStringLiteral("Noto Serif CJK SC");
 
 struct Alias {
-    const char* name; // UTF-8, compared without case
-    const char* family;
+    const char* name;   // UTF-8, compared without case
+    const char* family; // a stand-in family, or one of the Latin groups below
 };
+
+// Faces with the widths of Arial, Times New Roman and Courier New come first,
+// so that text fits where its author measured it; DejaVu is the sure last.
+constexpr const char* sansFaces[] = {"Liberation Sans", "Nimbus Sans", "DejaVu Sans"};
+constexpr const char* serifFaces[] = {"Liberation Serif", "Nimbus Roman", "DejaVu Serif"};
+constexpr const char* monoFaces[] = {"Liberation Mono", "Nimbus Mono PS", "DejaVu Sans Mono"};
 
 // Noto CJK has no brush (Kai) or imitation-Song (FangSong) face; the serif
 // Song face is the nearest in weight and shape.
 constexpr std::array aliases{
-    Alias{"_sans", "DejaVu Sans"},
-    Alias{"_serif", "DejaVu Serif"},
-    Alias{"_typewriter", "DejaVu Sans Mono"},
+    Alias{"_sans", "sans"},
+    Alias{"_serif", "serif"},
+    Alias{"_typewriter", "mono"},
     Alias{"宋体", "Noto Serif CJK SC"},
     Alias{"新宋体", "Noto Serif CJK SC"},
     Alias{"SimSun", "Noto Serif CJK SC"},
@@ -45,20 +51,42 @@ constexpr std::array aliases{
     Alias{"STXihei", "Noto Sans CJK SC"},
     Alias{"华文宋体", "Noto Serif CJK SC"},
     Alias{"STSong", "Noto Serif CJK SC"},
-    Alias{"Arial", "DejaVu Sans"},
-    Alias{"Helvetica", "DejaVu Sans"},
-    Alias{"Verdana", "DejaVu Sans"},
-    Alias{"Tahoma", "DejaVu Sans"},
-    Alias{"Times New Roman", "DejaVu Serif"},
-    Alias{"Times", "DejaVu Serif"},
-    Alias{"Georgia", "DejaVu Serif"},
-    Alias{"Courier New", "DejaVu Sans Mono"},
-    Alias{"Courier", "DejaVu Sans Mono"},
+    Alias{"Arial", "sans"},
+    Alias{"Helvetica", "sans"},
+    Alias{"Verdana", "sans"},
+    Alias{"Tahoma", "sans"},
+    Alias{"Times New Roman", "serif"},
+    Alias{"Times", "serif"},
+    Alias{"Georgia", "serif"},
+    Alias{"Courier New", "mono"},
+    Alias{"Courier", "mono"},
 };
+
+template <std::size_t N>
+QString firstInstalled(const char* const (&faces)[N])
+{
+    for (const char* face : faces) {
+        if (QFontDatabase::hasFamily(QString::fromLatin1(face)))
+            return QString::fromLatin1(face);
+    }
+    return QString::fromLatin1(faces[N - 1]);
+}
+
+QString resolve(const char* family)
+{
+    const QLatin1String name(family);
+    if (name == QLatin1String("sans"))
+        return firstInstalled(sansFaces);
+    if (name == QLatin1String("serif"))
+        return firstInstalled(serifFaces);
+    if (name == QLatin1String("mono"))
+        return firstInstalled(monoFaces);
+    return QString::fromLatin1(family);
+}
 
 bool isSerifFamily(const QString& family)
 {
-    return family.contains(QLatin1String("Serif"));
+    return family.contains(QLatin1String("Serif")) || family.contains(QLatin1String("Roman"));
 }
 
 } // namespace
@@ -68,13 +96,13 @@ QString deviceFamily(const QString& name)
     const QString trimmed = name.trimmed();
     for (const Alias& alias : aliases) {
         if (trimmed.compare(QString::fromUtf8(alias.name), Qt::CaseInsensitive) == 0)
-            return QString::fromLatin1(alias.family);
+            return resolve(alias.family);
     }
     if (!trimmed.isEmpty() && QFontDatabase::hasFamily(trimmed))
         return trimmed;
     // Movies name fonts the viewer is expected to have; a name that is not
     // installed gets the plain sans face.
-    return QStringLiteral("DejaVu Sans");
+    return firstInstalled(sansFaces);
 }
 
 QFont deviceFont(const QString& name, int pixelSize, bool bold, bool italic)

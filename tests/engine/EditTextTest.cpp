@@ -8,6 +8,7 @@
 #include "render/FieldLayout.h"
 #include "render/FieldMarkup.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QStringEncoder>
@@ -256,9 +257,13 @@ TEST(FieldMarkupTest, ClosingTagsRestoreTheOuterFormat)
 }
 
 struct DeviceCase {
-    const char* name; // UTF-8
-    const char* family;
+    const char* name;       // UTF-8
+    const char* candidates; // acceptable families, best first, separated by '|'
 };
+
+const char* const Sans = "Liberation Sans|Nimbus Sans|DejaVu Sans";
+const char* const Serif = "Liberation Serif|Nimbus Roman|DejaVu Serif";
+const char* const Mono = "Liberation Mono|Nimbus Mono PS|DejaVu Sans Mono";
 
 class DeviceFontTest : public testing::TestWithParam<DeviceCase> {};
 
@@ -266,21 +271,28 @@ TEST_P(DeviceFontTest, NamesMapOntoInstalledFaces)
 {
     const DeviceCase c = GetParam();
     const QString name = QString::fromUtf8(c.name);
-    EXPECT_EQ(render::deviceFamily(name), QString::fromUtf8(c.family)) << c.name;
+    const QString family = render::deviceFamily(name);
+    const QStringList candidates = QString::fromUtf8(c.candidates).split(u'|');
+    ASSERT_TRUE(candidates.contains(family)) << c.name << " became " << family.toStdString();
+    // The best candidate that is installed wins.
+    for (const QString& better : candidates.mid(0, candidates.indexOf(family)))
+        EXPECT_FALSE(QFontDatabase::hasFamily(better)) << c.name << ": " << better.toStdString() << " is installed";
     const QFont font = render::deviceFont(name, 40, false, false);
-    EXPECT_EQ(QFontInfo(font).family(), QString::fromUtf8(c.family)) << c.name << " is not installed";
+    // Families found in two foundries come back with the foundry named.
+    EXPECT_TRUE(QFontInfo(font).family().startsWith(family))
+        << c.name << " is drawn in " << QFontInfo(font).family().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, DeviceFontTest,
-                         testing::Values(DeviceCase{"_sans", "DejaVu Sans"}, DeviceCase{"_serif", "DejaVu Serif"},
-                                         DeviceCase{"_typewriter", "DejaVu Sans Mono"},
+                         testing::Values(DeviceCase{"_sans", Sans}, DeviceCase{"_serif", Serif},
+                                         DeviceCase{"_typewriter", Mono},
                                          DeviceCase{"宋体", "Noto Serif CJK SC"}, DeviceCase{"SimSun", "Noto Serif CJK SC"},
                                          DeviceCase{"黑体", "Noto Sans CJK SC"}, DeviceCase{"simhei", "Noto Sans CJK SC"},
                                          DeviceCase{"楷体", "Noto Serif CJK SC"}, DeviceCase{"KaiTi", "Noto Serif CJK SC"},
                                          DeviceCase{"微软雅黑", "Noto Sans CJK SC"},
                                          DeviceCase{"Microsoft YaHei", "Noto Sans CJK SC"},
-                                         DeviceCase{"Arial", "DejaVu Sans"},
-                                         DeviceCase{"No Such Face 123", "DejaVu Sans"}));
+                                         DeviceCase{"Arial", Sans}, DeviceCase{"Times New Roman", Serif},
+                                         DeviceCase{"Courier New", Mono}, DeviceCase{"No Such Face 123", Sans}));
 
 TEST(DeviceFontTest, LatinFacesReachChineseGlyphs)
 {
