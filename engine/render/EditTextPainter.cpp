@@ -19,7 +19,9 @@ void paintEditText(QPainter& painter, const model::EditText& field, const QTrans
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(field.bounds);
     }
-    painter.setClipRect(field.bounds, Qt::IntersectClip);
+    // A field that sizes itself to its text never cuts it off.
+    if (!field.autoSize)
+        painter.setClipRect(field.bounds, Qt::IntersectClip);
 
     const FieldLayout layout = layoutField(field);
     for (const FieldLine& line : layout.lines) {

@@ -166,6 +166,17 @@ TEST(EditTextLayoutTest, WithoutWordWrapALineRunsPastTheFieldAndIsClipped)
     EXPECT_TRUE(pixelNear(image, 107, 15, White)) << "text beyond the field's bounds is cut off";
 }
 
+TEST(EditTextLayoutTest, AFieldThatSizesItselfIsNotClipped)
+{
+    SwfWriter w(8, 200, 100);
+    writeBoxFont(w);
+    EditTextDesc d = boxField("AAAAAAAAAAAA");
+    d.boundsTwips = QRect(0, 0, 2000, 1000);
+    d.autoSize = true;
+    const QImage image = renderPlayer(fieldPlayer(w, d), {200, 100});
+    EXPECT_TRUE(pixelNear(image, 107, 15, Black));
+}
+
 TEST(EditTextLayoutTest, LineBreaksInPlainText)
 {
     SwfWriter w(8, 200, 100);

@@ -198,6 +198,7 @@ struct EditTextDesc {
     bool html = false;
     bool useOutlines = false;
     bool border = false;
+    bool autoSize = false;
     std::optional<std::uint8_t> align; // with the layout fields
     std::uint16_t leftMargin = 0;
     std::uint16_t rightMargin = 0;
@@ -218,6 +219,7 @@ inline std::vector<std::uint8_t> defineEditText(std::uint16_t id, const EditText
     flags1 |= d.multiline ? 0x20 : 0;
     flags1 |= d.fontId ? 0x01 : 0;
     std::uint8_t flags2 = 0;
+    flags2 |= d.autoSize ? 0x40 : 0;
     flags2 |= d.align ? 0x20 : 0;
     flags2 |= d.border ? 0x08 : 0;
     flags2 |= d.html ? 0x02 : 0;
