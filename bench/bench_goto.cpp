@@ -1,4 +1,4 @@
-// Goto latency on the corpus movie with the most frames: random targets, the
+// Goto latency on the corpus movies with the most frames: random targets, the
 // way a seek bar jumps about. With and without checkpoints, to show what
 // they buy.
 #include "BenchMovies.h"
@@ -10,8 +10,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,23 +38,22 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    std::shared_ptr<const engine::model::Movie> longest;
-    std::string name;
+    std::vector<std::pair<std::string, std::shared_ptr<const engine::model::Movie>>> movies;
     for (const QString& path : florvane::bench::benchMovies()) {
         try {
-            auto movie = engine::model::loadMovieFile(path);
-            if (!longest || movie->root.frames.size() > longest->root.frames.size()) {
-                longest = movie;
-                name = path.section(QLatin1Char('/'), -1).toStdString();
-            }
+            movies.emplace_back(path.section(QLatin1Char('/'), -1).toStdString(), engine::model::loadMovieFile(path));
         } catch (const engine::Error&) {
         }
     }
-    if (longest) {
+    std::sort(movies.begin(), movies.end(), [](const auto& a, const auto& b) {
+        return a.second->root.frames.size() > b.second->root.frames.size();
+    });
+    movies.resize(std::min<std::size_t>(movies.size(), 3));
+    for (const auto& [name, movie] : movies) {
         const int intervals[] = {engine::timeline::MoviePlayer::defaultCheckpointInterval, 0};
         for (int interval : intervals) {
             const std::string label = "goto/" + name + "/checkpoints-" + std::to_string(interval);
-            benchmark::RegisterBenchmark(label.c_str(), randomGotos, longest, interval)->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(label.c_str(), randomGotos, movie, interval)->Unit(benchmark::kMicrosecond);
         }
     }
     benchmark::Initialize(&argc, argv);
