@@ -8,9 +8,6 @@
 namespace engine::render {
 namespace {
 
-const QString sansCjk = QStringLiteral("Noto Sans CJK SC");
-const QString serifCjk = QStringLiteral("Noto Serif CJK SC");
-
 struct Alias {
     const char* name;   // UTF-8, compared without case
     const char* family; // a stand-in family, or one of the Latin groups below
@@ -110,7 +107,8 @@ QFont deviceFont(const QString& name, int pixelSize, bool bold, bool italic)
     const QString family = deviceFamily(name);
     QFont font;
     // Chinese text in a Latin face falls back to the CJK face of the same kind.
-    font.setFamilies({family, isSerifFamily(family) ? serifCjk : sansCjk});
+    const QString cjk = isSerifFamily(family) ? QStringLiteral("Noto Serif CJK SC") : QStringLiteral("Noto Sans CJK SC");
+    font.setFamilies({family, cjk});
     font.setPixelSize(std::max(1, pixelSize));
     font.setBold(bold);
     font.setItalic(italic);
