@@ -4,6 +4,7 @@
 #include "Records.h"
 #include "io/BitReader.h"
 
+#include <algorithm>
 #include <string>
 
 namespace engine::model {
