@@ -45,7 +45,7 @@ public:
     // The mouse over 'area' (where paint draws), in the control's
     // coordinates; returns whether the picture may have changed. Engines
     // without buttons ignore it.
-    enum class Pointer { Move, Press, Release };
+    enum class Pointer { Move, Press, Release, Leave };
     virtual bool pointer(Pointer, QPointF, const QRectF&) { return false; }
     // Whether the last pointer position is over a button of the movie.
     virtual bool pointerOverButton() const { return false; }

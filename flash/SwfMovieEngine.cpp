@@ -96,6 +96,8 @@ bool SwfMovieEngine::pointer(Pointer event, QPointF position, const QRectF& area
 {
     if (!player_)
         return false;
+    if (event == Pointer::Leave)
+        return player_->pointerLeave();
     // Back through the same stage transform paint() draws with.
     const QTransform toArea = engine::render::stageTransform(player_->movie().stage, area.size(),
                                                              static_cast<engine::render::ScaleMode>(scaleMode_))
@@ -107,7 +109,8 @@ bool SwfMovieEngine::pointer(Pointer event, QPointF position, const QRectF& area
     switch (event) {
     case Pointer::Press: return player_->pointerPress(stagePoint);
     case Pointer::Release: return player_->pointerRelease(stagePoint);
-    case Pointer::Move: break;
+    case Pointer::Move:
+    case Pointer::Leave: break;
     }
     return player_->pointerMove(stagePoint);
 }

@@ -171,3 +171,11 @@ void TShockwaveFlash::mouseReleaseEvent(QMouseEvent* event)
         forwardPointer(florvane::flash::MovieEngine::Pointer::Release, event);
     QWidget::mouseReleaseEvent(event);
 }
+
+void TShockwaveFlash::leaveEvent(QEvent* event)
+{
+    if (loaded_ && engine_->pointer(florvane::flash::MovieEngine::Pointer::Leave, {}, QRectF(rect())))
+        update();
+    updateCursor();
+    QWidget::leaveEvent(event);
+}

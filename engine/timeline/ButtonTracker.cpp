@@ -168,10 +168,10 @@ bool ButtonTracker::transition(TimelineState& root, const model::Timeline& rootT
 }
 
 bool ButtonTracker::track(TimelineState& root, const model::Timeline& rootTimeline, TimelineDriver& driver,
-                          QPointF point)
+                          std::optional<QPointF> point)
 {
     m_point = point;
-    m_hovered = hitTest(root, driver, point);
+    m_hovered = point ? hitTest(root, driver, *point) : std::nullopt;
     bool changed = false;
     std::optional<Found> active = m_active ? resolve(root, rootTimeline, *m_active) : std::nullopt;
     // A button that left the display list, or came back afresh after a
@@ -267,7 +267,12 @@ bool ButtonTracker::release(TimelineState& root, const model::Timeline& rootTime
 
 bool ButtonTracker::refresh(TimelineState& root, const model::Timeline& rootTimeline, TimelineDriver& driver)
 {
-    return m_point && track(root, rootTimeline, driver, *m_point);
+    return m_point && track(root, rootTimeline, driver, m_point);
+}
+
+bool ButtonTracker::leave(TimelineState& root, const model::Timeline& rootTimeline, TimelineDriver& driver)
+{
+    return track(root, rootTimeline, driver, std::nullopt);
 }
 
 } // namespace engine::timeline

@@ -29,6 +29,9 @@ public:
     // After the timeline moved: buttons that came or went under a pointer
     // that stayed put change state as if it had moved.
     bool refresh(TimelineState& root, const model::Timeline& rootTimeline, TimelineDriver& driver);
+    // The pointer left the movie: whatever it was over goes back to idle, or
+    // to dragged off while the mouse button is held.
+    bool leave(TimelineState& root, const model::Timeline& rootTimeline, TimelineDriver& driver);
 
     // Whether the pointer was over a button at the last event.
     bool overButton() const { return m_hovered.has_value(); }
@@ -54,7 +57,9 @@ private:
     // when the button is gone.
     bool transition(TimelineState& root, const model::Timeline& rootTimeline, TimelineDriver& driver,
                     const Path& path, ButtonState to, std::uint16_t condition);
-    bool track(TimelineState& root, const model::Timeline& rootTimeline, TimelineDriver& driver, QPointF point);
+    // 'point' is empty once the pointer has left the stage.
+    bool track(TimelineState& root, const model::Timeline& rootTimeline, TimelineDriver& driver,
+               std::optional<QPointF> point);
 
     std::optional<Path> m_active;  // the button out of its idle state, if any
     std::optional<Path> m_hovered; // the button under the pointer

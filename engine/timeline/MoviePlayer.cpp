@@ -100,6 +100,11 @@ bool MoviePlayer::pointerRelease(QPointF stagePoint)
     return d->buttons.release(d->root, d->movie->root, d->driver, stagePoint);
 }
 
+bool MoviePlayer::pointerLeave()
+{
+    return d->buttons.leave(d->root, d->movie->root, d->driver);
+}
+
 bool MoviePlayer::pointerOverButton() const
 {
     return d->buttons.overButton();

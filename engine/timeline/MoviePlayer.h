@@ -46,6 +46,7 @@ public:
     bool pointerMove(QPointF stagePoint);
     bool pointerPress(QPointF stagePoint);
     bool pointerRelease(QPointF stagePoint);
+    bool pointerLeave();
     // Whether the pointer is over a button (a pointing hand shows it).
     bool pointerOverButton() const;
 

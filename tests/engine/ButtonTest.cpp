@@ -92,6 +92,19 @@ TEST(ButtonStateTest, PointerAndMouseButtonMoveThroughTheStates)
     EXPECT_FALSE(player->pointerMove(Outside)) << "nothing changes when nothing is under the pointer";
 }
 
+TEST(ButtonStateTest, LeavingTheMovieLeavesTheButton)
+{
+    auto player = buttonMovie(defineButton(ButtonId, stateRecords(), {{0x0200, actions::gotoFrame(2)}}));
+    player->pointerMove(Inside);
+    EXPECT_EQ(shown(*player), Green);
+    EXPECT_TRUE(player->pointerLeave());
+    EXPECT_FALSE(player->pointerOverButton());
+    EXPECT_EQ(shown(*player), Red);
+    EXPECT_EQ(player->currentFrame(), 2) << "its roll-out action ran";
+    player->advance();
+    EXPECT_FALSE(player->pointerOverButton()) << "a pointer that left is not brought back by a frame step";
+}
+
 TEST(ButtonStateTest, PressedOutsideThenReleasedOverAPushButtonDoesNotClickIt)
 {
     auto player = buttonMovie(defineButton(ButtonId, stateRecords(), {{0x0800, actions::gotoFrame(2)}}));

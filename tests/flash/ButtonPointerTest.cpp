@@ -97,6 +97,16 @@ TEST_F(ButtonPointer, PointingHandOverAButtonThroughTheStageScale)
     EXPECT_EQ(control.cursor().shape(), Qt::PointingHandCursor) << "stage 87,62 is inside";
 }
 
+TEST_F(ButtonPointer, LeavingTheControlDropsThePointingHand)
+{
+    send(QEvent::MouseMove, {140, 90});
+    ASSERT_EQ(control.cursor().shape(), Qt::PointingHandCursor);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&control, &leave);
+    EXPECT_EQ(control.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_FALSE(control.engine().pointerOverButton());
+}
+
 TEST_F(ButtonPointer, ClickingAPlayButtonPlaysTheMovie)
 {
     send(QEvent::MouseMove, {140, 90});
