@@ -19,21 +19,20 @@ void reserveFor(std::vector<std::uint8_t>& out, std::size_t expectedSize)
     out.reserve(std::min(expectedSize, initialCap));
 }
 
-// Grows the output by one chunk, refusing to pass the overall cap.
-std::uint8_t* grow(std::vector<std::uint8_t>& out, std::size_t used)
+// Grows the output by one chunk, refusing to pass the cap.
+void grow(std::vector<std::uint8_t>& out, std::size_t used, std::size_t cap)
 {
-    if (used >= maxDecompressedSize)
-        throw Error("the movie unpacks to more than 256 MiB");
-    out.resize(std::min(used + chunk, maxDecompressedSize));
-    return out.data() + used;
+    if (used >= cap)
+        throw Error("the movie unpacks to more than " + std::to_string(cap / (1024 * 1024)) + " MiB");
+    out.resize(std::min(used + chunk, cap));
 }
 
 } // namespace
 
-Decompressed inflateZlib(std::span<const std::uint8_t> input, std::size_t expectedSize)
+Decompressed inflateZlib(std::span<const std::uint8_t> input, std::size_t expectedSize, std::size_t cap)
 {
     Decompressed result;
-    reserveFor(result.data, expectedSize);
+    reserveFor(result.data, std::min(expectedSize, cap));
 
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
@@ -50,7 +49,7 @@ Decompressed inflateZlib(std::span<const std::uint8_t> input, std::size_t expect
         }
         if (used == result.data.size()) {
             try {
-                grow(result.data, used);
+                grow(result.data, used, cap);
             } catch (...) {
                 inflateEnd(&zs);
                 throw;
@@ -83,10 +82,10 @@ Decompressed inflateZlib(std::span<const std::uint8_t> input, std::size_t expect
     return result;
 }
 
-Decompressed decodeLzmaAlone(std::span<const std::uint8_t> input, std::size_t expectedSize)
+Decompressed decodeLzmaAlone(std::span<const std::uint8_t> input, std::size_t expectedSize, std::size_t cap)
 {
     Decompressed result;
-    reserveFor(result.data, expectedSize);
+    reserveFor(result.data, std::min(expectedSize, cap));
 
     lzma_stream ls = LZMA_STREAM_INIT;
     // The memory limit guards against dictionary sizes no movie needs.
@@ -98,7 +97,7 @@ Decompressed decodeLzmaAlone(std::span<const std::uint8_t> input, std::size_t ex
     while (true) {
         if (used == result.data.size()) {
             try {
-                grow(result.data, used);
+                grow(result.data, used, cap);
             } catch (...) {
                 lzma_end(&ls);
                 throw;

@@ -20,9 +20,11 @@ struct Decompressed {
 inline constexpr std::size_t maxDecompressedSize = 256u * 1024u * 1024u;
 
 // `expectedSize` only sizes the first allocation (capped); output may be
-// shorter or longer. Throws engine::Error past maxDecompressedSize.
-Decompressed inflateZlib(std::span<const std::uint8_t> input, std::size_t expectedSize);
+// shorter or longer. Throws engine::Error when the output would pass `cap`.
+Decompressed inflateZlib(std::span<const std::uint8_t> input, std::size_t expectedSize,
+                         std::size_t cap = maxDecompressedSize);
 // An "LZMA alone" stream: 5 property bytes, 8 size bytes, data.
-Decompressed decodeLzmaAlone(std::span<const std::uint8_t> input, std::size_t expectedSize);
+Decompressed decodeLzmaAlone(std::span<const std::uint8_t> input, std::size_t expectedSize,
+                             std::size_t cap = maxDecompressedSize);
 
 } // namespace engine::io

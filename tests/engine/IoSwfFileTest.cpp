@@ -1,5 +1,6 @@
 // The 8-byte prefix, the three compressions and the tag list walk.
 #include "SwfWriter.h"
+#include "io/Decompress.h"
 #include "io/Error.h"
 #include "io/MovieHeader.h"
 #include "io/SwfFile.h"
@@ -120,6 +121,38 @@ TEST(IoSwfFile, WrongFileLengthIsNotedButIgnored)
     ASSERT_EQ(swf.problems.size(), 1u);
     EXPECT_NE(swf.problems[0].find("1000000000"), std::string::npos);
     EXPECT_LT(swf.body.capacity(), 1'000'000u);
+}
+
+TEST(IoDecompress, OutputPastTheCapIsRefused)
+{
+    // 3 MiB of one byte packs into a few kilobytes: the shape of a bomb.
+    SwfWriter w(8);
+    w.rawBytes(std::vector<std::uint8_t>(3 * 1024 * 1024, 0x41));
+    const std::size_t bodySize = static_cast<std::size_t>(w.toBytes().size()) - 8;
+    for (auto kind : {SwfWriter::Compression::Zlib, SwfWriter::Compression::Lzma}) {
+        w.setCompression(kind);
+        const QByteArray packed = w.toBytes();
+        ASSERT_LT(packed.size(), 64 * 1024);
+        const auto stream = view(packed).subspan(kind == SwfWriter::Compression::Zlib ? 8 : 12);
+        std::vector<std::uint8_t> alone(stream.begin(), stream.begin() + 5);
+        alone.insert(alone.end(), 8, 0xFF);
+        alone.insert(alone.end(), stream.begin() + 5, stream.end());
+        const std::size_t cap = 1024 * 1024;
+        try {
+            if (kind == SwfWriter::Compression::Zlib)
+                engine::io::inflateZlib(stream, 0xFFFFFFFFu, cap);
+            else
+                engine::io::decodeLzmaAlone(alone, 0xFFFFFFFFu, cap);
+            ADD_FAILURE() << "no error";
+        } catch (const engine::Error& e) {
+            EXPECT_STREQ(e.what(), "the movie unpacks to more than 1 MiB");
+        }
+        // Under the cap the same stream unpacks whole.
+        const auto whole = kind == SwfWriter::Compression::Zlib ? engine::io::inflateZlib(stream, 0, 4 * cap)
+                                                                : engine::io::decodeLzmaAlone(alone, 0, 4 * cap);
+        EXPECT_EQ(whole.data.size(), bodySize);
+        EXPECT_TRUE(whole.problem.empty()) << whole.problem;
+    }
 }
 
 struct BadStart {
