@@ -2,7 +2,9 @@
 
 #include "ByteReader.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace engine::io {
 
@@ -25,9 +27,10 @@ public:
         const int shift = static_cast<int>(bitPos_ & 7);
         std::uint32_t value;
         if (n <= 32 && byte + 8 <= data.size()) {
-            std::uint64_t word = 0;
-            for (int i = 0; i < 8; ++i)
-                word = (word << 8) | data[byte + i];
+            std::uint64_t word;
+            std::memcpy(&word, data.data() + byte, sizeof word);
+            if constexpr (std::endian::native == std::endian::little)
+                word = __builtin_bswap64(word);
             value = static_cast<std::uint32_t>((word << shift) >> (64 - n));
             bitPos_ += static_cast<std::size_t>(n);
         } else {
