@@ -58,10 +58,16 @@ Decompressed inflateZlib(std::span<const std::uint8_t> input, std::size_t expect
         zs.next_out = result.data.data() + used;
         zs.avail_out = static_cast<uInt>(result.data.size() - used);
         const uInt before = zs.avail_out;
+        const uLong inBefore = zs.total_in;
         rc = inflate(&zs, Z_NO_FLUSH);
         used += before - zs.avail_out;
         if (rc == Z_STREAM_END)
             break;
+        if (zs.avail_out == before && zs.total_in == inBefore && zs.avail_in != 0) {
+            // Neither side moved: a stream zlib cannot go on with.
+            result.problem = "the compressed data is damaged";
+            break;
+        }
         if (rc == Z_BUF_ERROR && zs.avail_in == 0 && inLeft == 0) {
             result.problem = "the compressed data ends early";
             break;
