@@ -270,8 +270,10 @@ void TForm1::SetWindowState(TWindowState state)
         setWindowState(state == wsMaximized ? others | large : others);
     } else if (state == wsNormal) {
         showNormal();
+        KeepCaptionOverlayOverFullScreen(false);
     } else if (large == Qt::WindowFullScreen) {
         showFullScreen();
+        KeepCaptionOverlayOverFullScreen(true);
     } else {
         showMaximized();
     }

@@ -83,6 +83,9 @@ public:
     // the overlay's reactions to the window moving or changing size
     // (TForm1Overlay.cpp).
     void ShowCaptionOverlay();
+    // A window in the full-screen state lies above every top-most window;
+    // the caption overlay joins it there while it is full screen.
+    void KeepCaptionOverlayOverFullScreen(bool fullScreen);
     void FormResize();
     void WMMove();
 

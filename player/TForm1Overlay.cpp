@@ -5,6 +5,7 @@
 #include "OverlayCaption.h"
 #include "TStaticText.h"
 #include "Unit3.h"
+#include "WindowOwner.h"
 
 namespace {
 constexpr int OverlayOffsetX = 50;
@@ -38,4 +39,13 @@ void TForm1::WMMove()
         return;
     // One move to the new corner; the overlay keeps its size.
     Form3->setGeometry(x() + OverlayOffsetX, y() + OverlayOffsetY, Form3->width(), Form3->height());
+}
+
+void TForm1::KeepCaptionOverlayOverFullScreen(bool fullScreen)
+{
+    if (!Form3)
+        return;
+    // Owned by the main window only while full screen; otherwise by the
+    // application, so that it never follows the main window's own stacking.
+    florvane::platform::setWindowOwner(Form3, fullScreen ? this : nullptr);
 }

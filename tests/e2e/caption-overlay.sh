@@ -68,10 +68,8 @@ wait_for 5 full || fail "no full screen: $(outer_geometry "$wid")"
 wait_for 5 overlay_follows || fail "in full screen: overlay at $(overlay_pos), expected $(expected_pos)"
 [ "$(overlay_pos)" = "50 60" ] || fail "in full screen the overlay is at $(overlay_pos)"
 sleep 0.3
-# A window in the full-screen state is stacked above every "above" window by
-# the window manager, so the full screen must be borderless and maximised.
-xprop -id "$wid" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN &&
-  fail "the main window asks for the full-screen state, which puts it above the overlay"
+# The full-screen window lies above every "above" window; the overlay must
+# be shown over it all the same.
 check_strip "in full screen"
 
 xdotool key --window "$wid" Escape
@@ -79,6 +77,8 @@ back() { [ "$(outer_geometry "$wid" | awk '{print $1, $2}')" = "200 150" ]; }
 wait_for 5 back || fail "Esc did not bring the window back: $(outer_geometry "$wid")"
 wait_for 5 overlay_follows || fail "after Esc: overlay at $(overlay_pos), expected $(expected_pos)"
 check_strip "after Esc"
+owner="$(xprop -id "$oid" WM_TRANSIENT_FOR)"
+[[ "$owner" != *"$(printf '0x%x' "$wid")"* ]] || fail "after Esc the overlay is still owned by the main window"
 
 import -window root "$E2E_TMP/overlay.png"
 
