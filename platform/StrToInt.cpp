@@ -1,23 +1,13 @@
 #include "StrToInt.h"
 
 #include "ConversionError.h"
+#include "HexDigit.h"
 
 #include <optional>
 
 namespace florvane::platform {
 
 namespace {
-
-std::optional<int> hexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return std::nullopt;
-}
 
 // Reads the digits after a hexadecimal prefix as a 32-bit pattern.
 std::optional<std::uint32_t> parseHex(QByteArrayView digits)
@@ -27,14 +17,14 @@ std::optional<std::uint32_t> parseHex(QByteArrayView digits)
     std::uint32_t value = 0;
     int significant = 0;
     for (char c : digits) {
-        const auto digit = hexDigitValue(c);
-        if (!digit)
+        const int digit = hexDigitValue(c);
+        if (digit < 0)
             return std::nullopt;
-        if (value == 0 && *digit == 0)
+        if (value == 0 && digit == 0)
             continue; // leading zeros never count against the eight digits
         if (++significant > 8)
             return std::nullopt;
-        value = (value << 4) | static_cast<std::uint32_t>(*digit);
+        value = (value << 4) | static_cast<std::uint32_t>(digit);
     }
     return value;
 }

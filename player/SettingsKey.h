@@ -5,6 +5,7 @@
 // never disagree about it.
 
 #include "BuildSettings.h"
+#include "HexDigit.h"
 
 #include <array>
 #include <cstdint>
@@ -14,16 +15,7 @@ namespace florvane::player {
 
 namespace detail {
 
-constexpr int hexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+using platform::hexDigitValue;
 
 constexpr bool isValidKeyHex(std::string_view hex)
 {

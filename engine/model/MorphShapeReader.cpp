@@ -1,6 +1,7 @@
 #include "MorphShapeReader.h"
 
 #include "Records.h"
+#include "ShapeReader.h"
 #include "io/BitReader.h"
 
 namespace engine::model {
@@ -164,26 +165,7 @@ bool readEdges(io::ByteReader& in, std::size_t fillCount, std::size_t lineCount,
                 line = index(bits.ub(lineBits), lineCount);
             continue;
         }
-        ShapeEdge e;
-        e.from = pen;
-        const bool straight = bits.flag();
-        const int n = int(bits.ub(4)) + 2;
-        if (straight) {
-            std::int32_t dx = 0, dy = 0;
-            if (bits.flag()) {
-                dx = bits.sb(n);
-                dy = bits.sb(n);
-            } else if (bits.flag()) {
-                dy = bits.sb(n);
-            } else {
-                dx = bits.sb(n);
-            }
-            e.to = {pen.x + dx, pen.y + dy};
-        } else {
-            e.curved = true;
-            e.control = {pen.x + bits.sb(n), pen.y + bits.sb(n)};
-            e.to = {e.control.x + bits.sb(n), e.control.y + bits.sb(n)};
-        }
+        ShapeEdge e = readEdgeRecord(bits, pen);
         if (in.overrun())
             break;
         e.fill0 = fill0;

@@ -166,30 +166,7 @@ private:
 
     void edge()
     {
-        const bool straight = bits_.flag();
-        const int n = static_cast<int>(bits_.ub(4)) + 2;
-        ShapeEdge e;
-        e.from = pen_;
-        if (straight) {
-            std::int32_t dx = 0, dy = 0;
-            if (bits_.flag()) {
-                dx = bits_.sb(n);
-                dy = bits_.sb(n);
-            } else if (bits_.flag()) {
-                dy = bits_.sb(n);
-            } else {
-                dx = bits_.sb(n);
-            }
-            e.to = {pen_.x + dx, pen_.y + dy};
-        } else {
-            const std::int32_t cx = bits_.sb(n);
-            const std::int32_t cy = bits_.sb(n);
-            const std::int32_t ax = bits_.sb(n);
-            const std::int32_t ay = bits_.sb(n);
-            e.curved = true;
-            e.control = {pen_.x + cx, pen_.y + cy};
-            e.to = {e.control.x + ax, e.control.y + ay};
-        }
+        ShapeEdge e = readEdgeRecord(bits_, pen_);
         if (in_.overrun())
             return;
         pen_ = e.to;
@@ -304,6 +281,35 @@ bool readLineStyles(io::ByteReader& in, int shapeVersion, std::vector<LineStyle>
         out.push_back(std::move(ls));
     }
     return true;
+}
+
+ShapeEdge readEdgeRecord(io::BitReader& bits, TwipPoint pen)
+{
+    const bool straight = bits.flag();
+    const int n = static_cast<int>(bits.ub(4)) + 2;
+    ShapeEdge e;
+    e.from = pen;
+    if (straight) {
+        std::int32_t dx = 0, dy = 0;
+        if (bits.flag()) {
+            dx = bits.sb(n);
+            dy = bits.sb(n);
+        } else if (bits.flag()) {
+            dy = bits.sb(n);
+        } else {
+            dx = bits.sb(n);
+        }
+        e.to = {pen.x + dx, pen.y + dy};
+    } else {
+        const std::int32_t cx = bits.sb(n);
+        const std::int32_t cy = bits.sb(n);
+        const std::int32_t ax = bits.sb(n);
+        const std::int32_t ay = bits.sb(n);
+        e.curved = true;
+        e.control = {pen.x + cx, pen.y + cy};
+        e.to = {e.control.x + ax, e.control.y + ay};
+    }
+    return e;
 }
 
 std::shared_ptr<Shape> readShape(int tagCode, io::ByteReader& in, ProblemLog& problems)

@@ -7,6 +7,10 @@
 
 #include <memory>
 
+namespace engine::io {
+class BitReader;
+}
+
 namespace engine::model {
 
 // The style arrays and records of DefineShape 1 to 4 (tag codes 2, 22, 32,
@@ -18,6 +22,10 @@ std::shared_ptr<Shape> readShape(int tagCode, io::ByteReader& in, ProblemLog& pr
 bool readFillStyle(io::ByteReader& in, int shapeVersion, FillStyle& out);
 bool readFillStyles(io::ByteReader& in, int shapeVersion, std::vector<FillStyle>& out);
 bool readLineStyles(io::ByteReader& in, int shapeVersion, std::vector<LineStyle>& out);
+
+// The geometry of one edge record, read after its type flag, from 'pen'
+// (styles are left for the caller to fill in).
+ShapeEdge readEdgeRecord(io::BitReader& bits, TwipPoint pen);
 
 // A glyph outline: a SHAPE without style arrays whose one fill is the text
 // colour. Coordinates stay in the font's EM units.
