@@ -1,29 +1,23 @@
 // florvane-tool info, run as a user would run it.
 #include "DemoMovie.h"
 #include "SwfWriter.h"
+#include "ToolRun.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-namespace {
+using florvane::test::runProgram;
+using florvane::test::ToolRun;
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+namespace {
 
 ToolRun info(const QStringList& args)
 {
-    QProcess p;
-    p.start(QStringLiteral(FLORVANE_TOOL_PATH), QStringList{QStringLiteral("info")} + args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return runProgram(QStringLiteral(FLORVANE_TOOL_PATH), QStringList{QStringLiteral("info")} + args);
 }
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
@@ -42,7 +36,7 @@ TEST(LoaderInfoCommand, JsonDescribesTheDemo)
     const ToolRun run = info({writeFile(dir, QStringLiteral("demo.swf"), florvane::test::makeDemoMovie()),
                           QStringLiteral("--json")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QJsonObject o = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    const QJsonObject o = QJsonDocument::fromJson(run.out).object();
     EXPECT_EQ(o.value(QStringLiteral("version")).toInt(), 8);
     EXPECT_EQ(o.value(QStringLiteral("compression")).toString(), QStringLiteral("none"));
     EXPECT_EQ(o.value(QStringLiteral("stageWidth")).toDouble(), 800);
@@ -75,7 +69,7 @@ TEST(LoaderInfoCommand, TextListsEveryProblem)
          {"compression:        lzma", "stage:              320 x 200 px", "frame rate:         12 fps",
           "header frame count: 7", "ShowFrame count:    1", "ActionScript 3:     yes", "unknown tag code 300 skipped",
           "has no End tag", "frame rate of 0", "declares 7 frames"})
-        EXPECT_TRUE(run.out.contains(QLatin1String(expected))) << expected << "\n" << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains(expected)) << expected << "\n" << run.out.toStdString();
 }
 
 TEST(LoaderInfoCommand, FileThatIsNoMovieExitsWithOne)

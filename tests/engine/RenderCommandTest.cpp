@@ -1,8 +1,8 @@
 // florvane-tool render, run as the distributor runs it.
 #include "SwfWriter.h"
+#include "ToolRun.h"
 
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -11,23 +11,9 @@ using namespace florvane::test;
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 ToolRun runTool(const QStringList& args)
 {
-    QProcess process;
-    process.start(QStringLiteral(FLORVANE_TOOL_PATH), QStringList{QStringLiteral("render")} + args);
-    ToolRun run;
-    if (!process.waitForFinished(30000))
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return runProgram(QStringLiteral(FLORVANE_TOOL_PATH), QStringList{QStringLiteral("render")} + args);
 }
 
 // 200 x 100 stage; frame k fills it with colour k; frame 2 says stop.
@@ -150,5 +136,5 @@ TEST(RenderCommandHelpTest, HelpGoesToStandardOutput)
 {
     const ToolRun run = runTool({QStringLiteral("--help")});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(run.out.contains(QStringLiteral("--scale-mode"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("--scale-mode")) << run.out.toStdString();
 }

@@ -2,6 +2,7 @@
 // the player's own loader.
 
 #include "SettingsFixture.h"
+#include "ToolRun.h"
 
 #include "CodePageText.h"
 #include "MessageBox.h"
@@ -12,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -22,20 +22,12 @@ using namespace florvane::player;
 using florvane::platform::MessageInterceptor;
 using florvane::test::scramble;
 using florvane::test::SettingsFolder;
-
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
+using florvane::test::runProgram;
+using florvane::test::ToolRun;
 
 ToolRun runTool(const QStringList& args)
 {
-    QProcess tool;
-    tool.start(QStringLiteral(FLORVANE_TOOL_PATH), QStringList{QStringLiteral("settings")} + args);
-    EXPECT_TRUE(tool.waitForFinished(30000)) << "florvane-tool did not finish";
-    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
-    return {tool.exitCode(), tool.readAllStandardOutput(), QString::fromUtf8(tool.readAllStandardError())};
+    return runProgram(QStringLiteral(FLORVANE_TOOL_PATH), QStringList{QStringLiteral("settings")} + args);
 }
 
 SettingsRecord loadOrFail(const SettingsFolder& folder)
