@@ -279,7 +279,7 @@ TEST(RenderTest, MasksAreNotDrawnAsContent)
     EXPECT_TRUE(near(image, 100, 50, Background));
 }
 
-TEST(RenderTest, BitmapFillsAreSkippedCleanly)
+TEST(RenderTest, FillOfAMissingBitmapDrawsNothing)
 {
     MovieBuilder b = stageBuilder();
     model::FillStyle bitmap;
