@@ -1,6 +1,7 @@
 // Bitmap fills and placed bitmaps drawn from fixture movies: tiling,
 // clamping at the edges, smoothing, colour transforms and alpha.
 #include "MediaTags.h"
+#include "PixelChecks.h"
 #include "SwfWriter.h"
 #include "model/MovieLoader.h"
 #include "render/StageRenderer.h"
@@ -40,12 +41,7 @@ struct Scene {
 
 QImage render(const QByteArray& file)
 {
-    engine::timeline::MoviePlayer player(engine::model::loadMovie(file));
-    QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::magenta);
-    QPainter painter(&image);
-    engine::render::renderFrame(painter, player, QRectF(0, 0, 200, 100), engine::render::ScaleMode::ShowAll);
-    return image;
+    return renderImage(engine::timeline::MoviePlayer(engine::model::loadMovie(file)));
 }
 
 QImage renderScene(const Scene& s)
@@ -78,14 +74,7 @@ constexpr int SmoothTolerance = 30;
 
 testing::AssertionResult near(const QImage& image, int x, int y, Color want, int tolerance = 3)
 {
-    const QColor got = image.pixelColor(x, y);
-    const int diff = std::max({std::abs(got.red() - want.r), std::abs(got.green() - want.g),
-                               std::abs(got.blue() - want.b), std::abs(got.alpha() - want.a)});
-    if (diff <= tolerance)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "pixel " << x << "," << y << " is " << got.red() << "," << got.green() << ","
-                                       << got.blue() << "," << got.alpha() << " instead of " << int(want.r) << ","
-                                       << int(want.g) << "," << int(want.b) << "," << int(want.a);
+    return pixelNear(image, x, y, want, tolerance);
 }
 
 constexpr Color Red{255, 0, 0, 255};

@@ -1,6 +1,7 @@
 // Clip-depth masks: ranges, nesting, masks in sprites and sprites as masks,
 // and masks or masked content that move from frame to frame.
 #include "CorpusFrame.h"
+#include "PixelChecks.h"
 #include "TimelineFixture.h"
 #include "model/Text.h"
 #include "render/StageRenderer.h"
@@ -43,11 +44,7 @@ model::PlaceObject maskAt(std::uint16_t depth, std::uint16_t characterId, std::u
 
 QImage render(const MoviePlayer& player)
 {
-    QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::magenta);
-    QPainter painter(&image);
-    engine::render::renderFrame(painter, player, QRectF(0, 0, 200, 100), engine::render::ScaleMode::ShowAll);
-    return image;
+    return renderImage(player);
 }
 
 QImage render(const std::shared_ptr<const model::Movie>& movie)
@@ -57,14 +54,7 @@ QImage render(const std::shared_ptr<const model::Movie>& movie)
 
 testing::AssertionResult near(const QImage& image, int x, int y, model::Rgba want)
 {
-    const QColor got = image.pixelColor(x, y);
-    const int diff = std::max({std::abs(got.red() - want.r), std::abs(got.green() - want.g),
-                               std::abs(got.blue() - want.b), std::abs(got.alpha() - want.a)});
-    if (diff <= 3)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "pixel " << x << "," << y << " is " << got.red() << "," << got.green() << ","
-                                       << got.blue() << " instead of " << int(want.r) << "," << int(want.g) << ","
-                                       << int(want.b);
+    return pixelNear(image, x, y, want, 3);
 }
 
 class MaskTest : public testing::Test {

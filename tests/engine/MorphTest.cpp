@@ -1,6 +1,7 @@
 // Morph shapes read from fixture movies and drawn at the placement's ratio:
 // outlines, colours, line widths, curves and gradient matrices in between.
 #include "CorpusFrame.h"
+#include "PixelChecks.h"
 #include "MediaTags.h"
 #include "SwfWriter.h"
 #include "TestPaths.h"
@@ -60,12 +61,7 @@ std::vector<QImage> renderFrames(const std::shared_ptr<const engine::model::Movi
     MoviePlayer player(movie);
     std::vector<QImage> frames;
     for (int i = 0; i < player.frameCount(); ++i) {
-        QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::magenta);
-        QPainter painter(&image);
-        engine::render::renderFrame(painter, player, QRectF(0, 0, 200, 100), engine::render::ScaleMode::ShowAll);
-        painter.end();
-        frames.push_back(image);
+        frames.push_back(renderImage(player));
         player.advance();
     }
     return frames;
@@ -73,14 +69,7 @@ std::vector<QImage> renderFrames(const std::shared_ptr<const engine::model::Movi
 
 testing::AssertionResult near(const QImage& image, int x, int y, Color want, int tolerance = 4)
 {
-    const QColor got = image.pixelColor(x, y);
-    const int diff = std::max({std::abs(got.red() - want.r), std::abs(got.green() - want.g),
-                               std::abs(got.blue() - want.b), std::abs(got.alpha() - want.a)});
-    if (diff <= tolerance)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "pixel " << x << "," << y << " is " << got.red() << "," << got.green() << ","
-                                       << got.blue() << " instead of " << int(want.r) << "," << int(want.g) << ","
-                                       << int(want.b);
+    return pixelNear(image, x, y, want, tolerance);
 }
 
 // A 20 px red square with a 1 px outline at the left becomes a 40 px blue

@@ -1,5 +1,6 @@
 // Pixels of rendered frames, checked at chosen points with a tolerance.
 #include "TimelineFixture.h"
+#include "PixelChecks.h"
 #include "render/StageRenderer.h"
 #include "timeline/MoviePlayer.h"
 
@@ -28,24 +29,12 @@ QRectF tw(double x, double y, double w, double h)
 QImage render(const std::shared_ptr<const model::Movie>& movie, QSize size = {200, 100},
               ScaleMode mode = ScaleMode::ShowAll)
 {
-    MoviePlayer player(movie);
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::magenta); // anything left unpainted shows up
-    QPainter painter(&image);
-    engine::render::renderFrame(painter, player, QRectF(QPointF(0, 0), QSizeF(size)), mode);
-    return image;
+    return renderImage(MoviePlayer(movie), size, mode);
 }
 
 testing::AssertionResult near(const QImage& image, int x, int y, model::Rgba want, int tolerance = 3)
 {
-    const QColor got = image.pixelColor(x, y);
-    const int diff = std::max({std::abs(got.red() - want.r), std::abs(got.green() - want.g),
-                               std::abs(got.blue() - want.b), std::abs(got.alpha() - want.a)});
-    if (diff <= tolerance)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "pixel " << x << "," << y << " is " << got.red() << "," << got.green()
-                                       << "," << got.blue() << "," << got.alpha() << " instead of " << int(want.r)
-                                       << "," << int(want.g) << "," << int(want.b) << "," << int(want.a);
+    return pixelNear(image, x, y, want, tolerance);
 }
 
 MovieBuilder stageBuilder()
