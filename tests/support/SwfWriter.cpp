@@ -195,24 +195,29 @@ QTransform gradientBox(const QRectF& box)
 
 } // namespace
 
-int ShapeDesc::addLinearGradient(const QRectF& box, std::vector<GradientStopDesc> stops, int spread)
+namespace {
+
+// Fill type 0x10 (linear) or 0x12 (radial), its gradient square mapped onto 'box'.
+FillDesc gradientFill(int type, const QRectF& box, std::vector<GradientStopDesc> stops, int spread)
 {
     FillDesc f;
-    f.type = 0x10;
+    f.type = type;
     f.matrix = gradientBox(box);
     f.stops = std::move(stops);
     f.spread = spread;
-    return addFill(f);
+    return f;
+}
+
+} // namespace
+
+int ShapeDesc::addLinearGradient(const QRectF& box, std::vector<GradientStopDesc> stops, int spread)
+{
+    return addFill(gradientFill(0x10, box, std::move(stops), spread));
 }
 
 int ShapeDesc::addRadialGradient(const QRectF& box, std::vector<GradientStopDesc> stops, int spread)
 {
-    FillDesc f;
-    f.type = 0x12;
-    f.matrix = gradientBox(box);
-    f.stops = std::move(stops);
-    f.spread = spread;
-    return addFill(f);
+    return addFill(gradientFill(0x12, box, std::move(stops), spread));
 }
 
 int ShapeDesc::addLine(const LineDesc& line)
