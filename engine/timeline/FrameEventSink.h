@@ -1,0 +1,38 @@
+#pragma once
+
+// What the timeline tells sound (and anything else that follows playback)
+// about frames being shown. Called only while playing: never while a goto
+// rebuilds a display list or a checkpoint replays frames.
+
+#include <cstdint>
+
+namespace engine::model {
+struct Timeline;
+}
+
+namespace engine::timeline {
+
+// Identifies one timeline for the life of its instance: 0 is the root,
+// sprite instances carry a serial that is never reused.
+using TimelineKey = std::uint32_t;
+constexpr TimelineKey RootTimelineKey = 0;
+
+class FrameEventSink {
+public:
+    virtual ~FrameEventSink() = default;
+    // 'frame' of 'timeline' is now shown because it played into it (a tick);
+    // the sink reads the frame's sound tags itself.
+    virtual void frameEntered(TimelineKey owner, const model::Timeline& timeline, int frame) = 0;
+    // The playhead jumped (a goto, the seek bar) and now shows 'frame'.
+    virtual void timelineJumped(TimelineKey owner, const model::Timeline& timeline, int frame) = 0;
+    // The timeline stopped, or its instance left the display list.
+    virtual void timelineStopped(TimelineKey owner) = 0;
+    virtual void timelineRemoved(TimelineKey owner) = 0;
+    // The whole player stopped (the movie control's Stop) or resumed.
+    virtual void playerPaused() = 0;
+    virtual void playerResumed() = 0;
+    // stopAllSounds from a script, or the movie being unloaded.
+    virtual void stopAllSounds() = 0;
+};
+
+} // namespace engine::timeline

@@ -1,0 +1,57 @@
+#pragma once
+
+// The seam between timelines and whatever runs their ActionScript. The
+// timeline layer declares it; engine/script implements it; the stage wires
+// the two together.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace engine::timeline {
+
+struct Instance;
+
+// What a script may do to the timeline it runs against (the root or a
+// sprite). Frames are 0-based.
+class TimelineControl {
+public:
+    virtual ~TimelineControl() = default;
+    virtual int currentFrame() const = 0;
+    virtual int frameCount() const = 0;
+    virtual bool isPlaying() const = 0;
+    virtual void play() = 0;
+    virtual void stop() = 0;
+    // Shows 'frame' (clamped) as a goto does; false when already there.
+    virtual bool gotoFrame(int frame) = 0;
+    // False when the timeline has no such label.
+    virtual bool gotoLabel(std::string_view label) = 0;
+};
+
+enum class ScriptSource {
+    Frame,     // DoAction of a frame being shown
+    Init,      // DoInitAction, once, before its frame's actions
+    Button,    // a button's condition actions on a transition
+    ClipEvent, // a placed clip's event handler
+};
+
+struct ScriptCall {
+    ScriptSource source = ScriptSource::Frame;
+    std::span<const std::uint8_t> code;
+    int swfVersion = 6;
+    // The instance whose timeline the script belongs to; null for the root.
+    Instance* target = nullptr;
+    int level = 0; // nesting below the root, 0 for the root
+    std::uint32_t clipEvent = 0; // ClipEvent: the event flag being handled
+};
+
+class ScriptHost {
+public:
+    virtual ~ScriptHost() = default;
+    // Runs the call's code against 'control'. Returns whether the script
+    // moved the playhead of 'control' (the timeline then runs the actions of
+    // the frame it landed on).
+    virtual bool run(const ScriptCall& call, TimelineControl& control) = 0;
+};
+
+} // namespace engine::timeline
