@@ -4,7 +4,7 @@
 #include "BenchMovies.h"
 #include "io/Error.h"
 #include "model/MovieLoader.h"
-#include "timeline/MoviePlayer.h"
+#include "stage/Stage.h"
 
 #include <QGuiApplication>
 
@@ -20,7 +20,8 @@ namespace {
 
 void randomGotos(benchmark::State& state, std::shared_ptr<const engine::model::Movie> movie, int interval)
 {
-    engine::timeline::MoviePlayer player(movie);
+    engine::Stage stage(movie);
+    engine::timeline::MoviePlayer& player = stage.player();
     player.setCheckpointInterval(interval);
     std::mt19937 random(42);
     std::uniform_int_distribution<int> frame(0, player.frameCount() - 1);

@@ -4,8 +4,7 @@
 #include "BenchMovies.h"
 #include "io/Error.h"
 #include "model/MovieLoader.h"
-#include "render/StageRenderer.h"
-#include "timeline/MoviePlayer.h"
+#include "stage/Stage.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -20,17 +19,17 @@ namespace {
 
 void drawFrames(benchmark::State& state, std::shared_ptr<const engine::model::Movie> movie, QSize size)
 {
-    engine::timeline::MoviePlayer player(movie);
+    engine::Stage stage(movie);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     const QRectF area(QPointF(0, 0), QSizeF(size));
     for (auto _ : state) {
         state.PauseTiming();
-        player.advance();
+        stage.advance();
         state.ResumeTiming();
         QPainter painter(&image);
-        engine::render::renderFrame(painter, player, area, engine::render::ScaleMode::ShowAll);
+        stage.render(painter, area, engine::render::ScaleMode::ShowAll);
     }
-    state.counters["frames"] = player.frameCount();
+    state.counters["frames"] = stage.frameCount();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoggedDiagnostics.h"
 #include "MovieEngine.h"
 
 #include <QObject>
@@ -7,18 +8,15 @@
 
 #include <memory>
 
-namespace engine::model {
-struct Movie;
-}
-namespace engine::timeline {
-class MoviePlayer;
-class FrameClock;
+namespace engine {
+class Stage;
 }
 
 namespace florvane::flash {
 
-// The project's own SWF engine behind the control's interface: the movie
-// model, its player, and a clock that ticks the player at the movie's rate.
+// The project's own SWF engine behind the control's interface: a thin
+// adapter that opens the movie on a stage and wakes the stage when its clock
+// says a frame is due.
 class SwfMovieEngine : public QObject, public MovieEngine {
     Q_OBJECT
 
@@ -42,10 +40,10 @@ public:
 private:
     void tick();
     void scheduleNextTick();
-    engine::timeline::MoviePlayer& player() const;
+    engine::Stage& stage() const;
 
-    std::unique_ptr<engine::timeline::MoviePlayer> player_;
-    std::unique_ptr<engine::timeline::FrameClock> clock_;
+    LoggedDiagnostics diagnostics_;
+    std::unique_ptr<engine::Stage> stage_;
     // The clock only says when a tick is due; a precise single-shot timer
     // wakes us then, so frames neither drift nor bunch up.
     QTimer wakeUp_;

@@ -4,11 +4,10 @@
 
 #include "io/Error.h"
 #include "model/MovieLoader.h"
-#include "render/StageRenderer.h"
-#include "timeline/MoviePlayer.h"
+#include "PrintedDiagnostics.h"
+#include "stage/Stage.h"
 
 #include <QImage>
-#include <QPainter>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -129,15 +128,14 @@ int florvane::tool::runRenderCommand(const QStringList& args)
         size = QSize(w, h);
     }
 
-    engine::timeline::MoviePlayer player(movie);
+    florvane::tools::PrintedDiagnostics diagnostics("render");
+    engine::StageOptions options;
+    options.diagnostics = &diagnostics;
+    engine::Stage stage(movie, std::move(options));
     for (long long i = 0; i < frame; ++i)
-        player.advance();
+        stage.advance();
 
-    QImage image(*size, QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter painter(&image);
-        engine::render::renderFrame(painter, player, QRectF(QPointF(0, 0), QSizeF(*size)), mode);
-    }
+    const QImage image = stage.renderImage(*size, mode);
     if (!image.convertToFormat(QImage::Format_RGB32).save(outPath, "PNG"))
         return fail(QStringLiteral("cannot write %1").arg(outPath));
     return 0;

@@ -7,23 +7,6 @@ namespace engine::model {
 void Bitmap::setImage(QImage image)
 {
     image_ = std::move(image);
-    transformedCache_.clear();
-}
-
-const QImage& Bitmap::transformed(const ColorTransform& cx) const
-{
-    if (cx.isIdentity() || image_.isNull())
-        return image_;
-    auto hit = std::find_if(transformedCache_.begin(), transformedCache_.end(),
-                            [&cx](const auto& entry) { return entry.first == cx; });
-    if (hit != transformedCache_.end()) {
-        transformedCache_.splice(transformedCache_.begin(), transformedCache_, hit);
-        return transformedCache_.front().second;
-    }
-    if (transformedCache_.size() >= maxCachedTransforms)
-        transformedCache_.pop_back();
-    transformedCache_.emplace_front(cx, applyColorTransform(image_, cx));
-    return transformedCache_.front().second;
 }
 
 QImage applyColorTransform(const QImage& premultiplied, const ColorTransform& cx)

@@ -6,8 +6,6 @@
 #include <QImage>
 
 #include <cstdint>
-#include <list>
-#include <utility>
 
 namespace engine::model {
 
@@ -20,16 +18,8 @@ public:
     const QImage& image() const { return image_; }
     void setImage(QImage image);
 
-    // The image with a colour transform applied to every pixel. The last few
-    // transforms are kept, since an instance that fades asks for the same
-    // ones again frame after frame; the engine is single-threaded, so the
-    // cache needs no lock.
-    const QImage& transformed(const ColorTransform& cx) const;
-
 private:
     QImage image_;
-    static constexpr std::size_t maxCachedTransforms = 4;
-    mutable std::list<std::pair<ColorTransform, QImage>> transformedCache_;
 };
 
 // Runs a colour transform over premultiplied pixels (the transform itself

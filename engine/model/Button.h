@@ -2,6 +2,7 @@
 
 #include "Character.h"
 #include "Color.h"
+#include "Placement.h"
 
 #include <QTransform>
 
@@ -23,9 +24,7 @@ struct ButtonRecord {
     std::uint8_t states = 0; // ButtonStateFlag bits
     std::uint16_t characterId = 0;
     std::uint16_t depth = 0;
-    QTransform matrix;
-    ColorTransform colorTransform;
-    std::uint8_t blendMode = 0;
+    Placement placement; // matrix, colour transform, filters and blend mode
 };
 
 // Bits of ButtonAction::conditions: the two condition bytes of DefineButton2

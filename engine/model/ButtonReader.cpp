@@ -1,43 +1,13 @@
 #include "ButtonReader.h"
 
+#include "PlaceObjectReader.h"
 #include "Records.h"
+#include "io/TagCode.h"
 
 #include <string>
 
 namespace engine::model {
 namespace {
-
-constexpr int DefineButton2 = 34;
-
-// Skips a FILTERLIST; false when a filter of unknown size makes the rest
-// unreadable.
-bool skipFilters(io::ByteReader& in)
-{
-    const int count = in.u8();
-    for (int i = 0; i < count && !in.overrun(); ++i) {
-        switch (in.u8()) {
-        case 0: in.skip(23); break;              // drop shadow
-        case 1: in.skip(9); break;               // blur
-        case 2: in.skip(15); break;              // glow
-        case 3: in.skip(27); break;              // bevel
-        case 4:                                  // gradient glow
-        case 7: {                                // gradient bevel
-            const int colors = in.u8();
-            in.skip(std::size_t(colors) * 5 + 19);
-            break;
-        }
-        case 5: {                                // convolution
-            const int columns = in.u8();
-            const int rows = in.u8();
-            in.skip(8 + std::size_t(columns) * rows * 4 + 5);
-            break;
-        }
-        case 6: in.skip(80); break;              // colour matrix
-        default: return false;
-        }
-    }
-    return !in.overrun();
-}
 
 bool readRecords(io::ByteReader& in, bool withColorTransform, Button& button)
 {
@@ -51,13 +21,13 @@ bool readRecords(io::ByteReader& in, bool withColorTransform, Button& button)
         record.states = flags & 0x0F;
         record.characterId = in.u16();
         record.depth = in.u16();
-        record.matrix = readMatrix(in);
+        record.placement.matrix = readMatrix(in);
         if (withColorTransform) {
-            record.colorTransform = readColorTransform(in, true);
-            if ((flags & 0x10) && !skipFilters(in))
-                return false;
+            record.placement.colorTransform = readColorTransform(in, true);
+            if (flags & 0x10)
+                record.placement.filters = readFilterListBytes(in);
             if (flags & 0x20)
-                record.blendMode = in.u8();
+                record.placement.blendMode = in.u8();
         }
         if (in.overrun())
             return false;
@@ -94,7 +64,7 @@ std::shared_ptr<Button> readButton(int tagCode, io::ByteReader& in, ProblemLog& 
 {
     auto button = std::make_shared<Button>(in.u16());
     const std::string name = "button " + std::to_string(button->id);
-    if (tagCode == DefineButton2) {
+    if (tagCode == io::code(io::TagCode::DefineButton2)) {
         button->trackAsMenu = in.u8() & 0x01;
         const std::size_t actionOffset = in.u16();
         io::ByteReader records = actionOffset >= 2 ? in.sub(actionOffset - 2) : in.sub(in.remaining());
@@ -122,7 +92,7 @@ std::shared_ptr<Button> withButtonColorTransform(const Button& base, io::ByteRea
     if (in.overrun())
         return button;
     for (ButtonRecord& record : button->records)
-        record.colorTransform = cx;
+        record.placement.colorTransform = cx;
     return button;
 }
 

@@ -80,19 +80,6 @@ LineStyle MorphLineStyle::at(double t) const
     return out;
 }
 
-std::shared_ptr<const Shape> MorphShape::shapeAt(std::uint16_t ratio) const
-{
-    auto hit = std::find_if(cache_.begin(), cache_.end(), [ratio](const auto& e) { return e.first == ratio; });
-    if (hit != cache_.end()) {
-        cache_.splice(cache_.begin(), cache_, hit);
-        return cache_.front().second;
-    }
-    if (cache_.size() >= maxCachedRatios)
-        cache_.pop_back();
-    cache_.emplace_front(ratio, build(ratio));
-    return cache_.front().second;
-}
-
 std::shared_ptr<const Shape> MorphShape::build(std::uint16_t ratio) const
 {
     const double t = ratio / 65535.0;

@@ -8,7 +8,6 @@
 #include <QTransform>
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -69,16 +68,9 @@ public:
     std::vector<ShapeEdge> startEdges;
     std::vector<ShapeEdge> endEdges;
 
-    // The shape at a placement's ratio (0 = start, 65535 = end). The last
-    // few are kept because a tween asks for each ratio on every redraw; the
-    // engine is single-threaded, so the cache needs no lock.
-    std::shared_ptr<const Shape> shapeAt(std::uint16_t ratio) const;
-
-private:
+    // The shape at a placement's ratio (0 = start, 65535 = end), built anew
+    // on every call; drawing keeps the ratios it shows in its own cache.
     std::shared_ptr<const Shape> build(std::uint16_t ratio) const;
-
-    static constexpr std::size_t maxCachedRatios = 8;
-    mutable std::list<std::pair<std::uint16_t, std::shared_ptr<const Shape>>> cache_;
 };
 
 } // namespace engine::model

@@ -40,6 +40,14 @@ std::size_t filterBodyLength(io::ByteReader& in, std::uint8_t filterId, bool& kn
 
 } // namespace
 
+SharedBytes readFilterListBytes(io::ByteReader& in)
+{
+    const auto bytes = in.bytes(filterListLength(in));
+    if (bytes.empty())
+        return nullptr;
+    return std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+}
+
 std::size_t filterListLength(io::ByteReader in)
 {
     const std::size_t start = in.position();
@@ -91,17 +99,15 @@ bool readPlaceObject(int tagCode, io::ByteReader& in, PlaceObject& out)
         out.name = in.string();
     if (flags & 0x40 && in.remaining() >= 2)
         out.clipDepth = in.u16();
-    if (flags2 & 0x01 && !in.atEnd()) {
-        const auto filters = in.bytes(filterListLength(in));
-        out.filterData.assign(filters.begin(), filters.end());
-    }
+    if (flags2 & 0x01 && !in.atEnd())
+        out.filters = readFilterListBytes(in);
     if (flags2 & 0x02 && !in.atEnd())
         out.blendMode = in.u8();
     if (flags2 & 0x04 && !in.atEnd())
         out.cacheAsBitmap = in.u8() != 0;
     if (flags & 0x80 && !in.atEnd()) {
         const auto actions = in.rest();
-        out.clipActionData.assign(actions.begin(), actions.end());
+        out.clipActions = std::make_shared<const std::vector<std::uint8_t>>(actions.begin(), actions.end());
     }
     return true;
 }

@@ -62,11 +62,6 @@ struct LineStyle {
 struct FillPath {
     FillStyle style;
     QPainterPath path;
-    // Left empty by the loader. The renderer keeps here, on first use, the
-    // contours of a path with very many of them split into groups that do
-    // not overlap: anti-aliased, such groups fill many times faster than the
-    // one path does.
-    mutable std::shared_ptr<const std::vector<QPainterPath>> contourGroups{};
 };
 
 // One line style's edges joined into sub-paths, in twips.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Color.h"
+#include "Placement.h"
 
 #include <QTransform>
 
@@ -14,22 +15,13 @@
 
 namespace engine::model {
 
-// PlaceObject, PlaceObject2 and PlaceObject3 in one form; absent fields are
-// left empty so that a move changes only what the tag gives.
-struct PlaceObject {
+// PlaceObject, PlaceObject2 and PlaceObject3 in one form: where, which
+// character, and the placement fields the tag gives.
+struct PlaceObject : PlacementChange {
     std::uint16_t depth = 0;
     bool move = false;
     std::optional<std::uint16_t> characterId;
-    std::optional<QTransform> matrix; // twips
-    std::optional<ColorTransform> colorTransform;
-    std::optional<std::uint16_t> ratio;
-    std::optional<std::string> name;
     std::optional<std::string> className; // PlaceObject3, AS3 movies only
-    std::optional<std::uint16_t> clipDepth;
-    std::optional<std::uint8_t> blendMode;
-    std::vector<std::uint8_t> filterData; // kept for later drawing
-    std::optional<bool> cacheAsBitmap;
-    std::vector<std::uint8_t> clipActionData; // CLIPACTIONS, raw
 };
 
 struct RemoveObject {

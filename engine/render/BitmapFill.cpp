@@ -1,5 +1,7 @@
 #include "BitmapFill.h"
 
+#include "RenderCache.h"
+
 #include <QPainter>
 
 #include <cmath>
@@ -43,19 +45,20 @@ bool isPlainFade(const model::ColorTransform& cx)
 }
 
 // The image to draw and the opacity to draw it with.
-std::pair<const QImage&, double> imageFor(const model::Bitmap& bitmap, const model::ColorTransform& cx)
+std::pair<const QImage&, double> imageFor(const model::Bitmap& bitmap, const model::ColorTransform& cx,
+                                          RenderCache& cache)
 {
     if (isPlainFade(cx))
         return {bitmap.image(), cx.alphaMultiply / 256.0};
-    return {bitmap.transformed(cx), 1.0};
+    return {cache.transformedBitmap(bitmap, cx), 1.0};
 }
 
 } // namespace
 
 void paintBitmapFill(QPainter& painter, const QPainterPath& path, const model::Bitmap& bitmap,
-                     const model::FillStyle& fill, const model::ColorTransform& cx)
+                     const model::FillStyle& fill, const model::ColorTransform& cx, RenderCache& cache)
 {
-    const auto [image, opacity] = imageFor(bitmap, cx);
+    const auto [image, opacity] = imageFor(bitmap, cx, cache);
     bool invertible = false;
     const QTransform toBitmap = fill.matrix.inverted(&invertible);
     if (image.isNull() || !invertible)
@@ -89,9 +92,9 @@ QRectF placedBitmapRect(const model::Bitmap& bitmap)
 }
 
 void paintPlacedBitmap(QPainter& painter, const model::Bitmap& bitmap, const QTransform& toDevice,
-                       const model::ColorTransform& cx)
+                       const model::ColorTransform& cx, RenderCache& cache)
 {
-    const auto [image, opacity] = imageFor(bitmap, cx);
+    const auto [image, opacity] = imageFor(bitmap, cx, cache);
     if (image.isNull())
         return;
     painter.save();

@@ -11,16 +11,18 @@ class QPainter;
 
 namespace engine::render {
 
+class RenderCache;
+
 // Fills 'path' (shape twips, drawn through the painter's current transform)
 // with a bitmap fill: tiled when the fill repeats, otherwise the image once
 // with its edge pixels carried on outward.
 void paintBitmapFill(QPainter& painter, const QPainterPath& path, const model::Bitmap& bitmap,
-                     const model::FillStyle& fill, const model::ColorTransform& cx);
+                     const model::FillStyle& fill, const model::ColorTransform& cx, RenderCache& cache);
 
 // A bitmap placed on a timeline by itself: its own rectangle, one pixel per
 // twenty twips, from the origin.
 void paintPlacedBitmap(QPainter& painter, const model::Bitmap& bitmap, const QTransform& toDevice,
-                       const model::ColorTransform& cx);
+                       const model::ColorTransform& cx, RenderCache& cache);
 
 // The rectangle a placed bitmap covers, in its own twips.
 QRectF placedBitmapRect(const model::Bitmap& bitmap);

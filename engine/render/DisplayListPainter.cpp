@@ -5,7 +5,10 @@
 #include "BitmapFill.h"
 #include "FillBrush.h"
 #include "FillGeometry.h"
+#include "InstanceBounds.h"
+#include "LayerCompositor.h"
 #include "MaskArea.h"
+#include "RenderCache.h"
 #include "StrokePen.h"
 #include "model/Bitmap.h"
 #include "model/MorphShape.h"
@@ -49,8 +52,9 @@ bool isFinite(const QTransform& t)
 
 } // namespace
 
-DisplayListPainter::DisplayListPainter(QPainter& painter, const QRectF& visible, double stageScale)
-    : m_painter(painter), m_visible(visible), m_stageScale(stageScale)
+DisplayListPainter::DisplayListPainter(QPainter& painter, const QRectF& visible, double stageScale,
+                                       RenderCache& cache, const model::Dictionary* characters)
+    : m_painter(painter), m_visible(visible), m_stageScale(stageScale), m_cache(cache), m_characters(characters)
 {
 }
 
@@ -92,9 +96,10 @@ void DisplayListPainter::paintList(const timeline::DisplayList& list, const QTra
         const timeline::Instance& instance = list.instanceAt(i);
         const std::uint16_t depth = list.depthAt(i);
         masksChanged |= std::erase_if(masks, [depth](const ActiveMask& m) { return m.clipDepth < depth; }) > 0;
-        if (instance.clipDepth != 0) {
-            if (instance.clipDepth > depth && instance.character) {
-                masks.push_back({instance.clipDepth, maskArea(instance, toDevice)});
+        const std::uint16_t clipDepth = instance.placement.clipDepth;
+        if (clipDepth != 0) {
+            if (clipDepth > depth && instance.character) {
+                masks.push_back({clipDepth, maskArea(instance, toDevice, m_cache)});
                 masksChanged = true;
             }
             continue;
@@ -103,52 +108,86 @@ void DisplayListPainter::paintList(const timeline::DisplayList& list, const QTra
             continue;
         if (masksChanged)
             applyMasks();
-        const model::ColorTransform instanceCx = bounded(instance.colorTransform.combinedWith(cx));
+        const model::ColorTransform instanceCx = bounded(instance.placement.colorTransform.combinedWith(cx));
         if (hidesEverything(instanceCx))
             continue;
-        const QTransform instanceToDevice = instance.matrix * toDevice;
+        const QTransform instanceToDevice = instance.placement.matrix * toDevice;
         if (!isFinite(instanceToDevice))
             continue;
-        switch (instance.character->kind) {
-        case model::CharacterKind::Shape:
-            paintShape(static_cast<const model::Shape&>(*instance.character), instanceToDevice, instanceCx);
-            break;
-        case model::CharacterKind::Sprite:
-            paintList(instance.nested.displayList, instanceToDevice, instanceCx, level + 1);
-            break;
-        case model::CharacterKind::MorphShape:
-            paintShape(*static_cast<const model::MorphShape&>(*instance.character).shapeAt(instance.ratio),
-                       instanceToDevice, instanceCx);
-            break;
-        case model::CharacterKind::Bitmap: {
-            const auto& bitmap = static_cast<const model::Bitmap&>(*instance.character);
-            if (instanceToDevice.mapRect(placedBitmapRect(bitmap)).intersects(m_visible))
-                paintPlacedBitmap(m_painter, bitmap, instanceToDevice, instanceCx);
-            break;
-        }
-        case model::CharacterKind::Text: {
-            const auto& text = static_cast<const model::Text&>(*instance.character);
-            if (instanceToDevice.mapRect(text.bounds).adjusted(-2, -2, 2, 2).intersects(m_visible))
-                paintText(m_painter, text, instanceToDevice, instanceCx);
-            break;
-        }
-        case model::CharacterKind::EditText: {
-            const auto& field = static_cast<const model::EditText&>(*instance.character);
-            if (instanceToDevice.mapRect(field.bounds).adjusted(-2, -2, 2, 2).intersects(m_visible))
-                paintEditText(m_painter, field, instanceToDevice, instanceCx);
-            break;
-        }
-        case model::CharacterKind::Button:
-            // The timeline keeps the characters of the button's shown state here.
-            paintList(instance.nested.displayList, instanceToDevice, instanceCx, level + 1);
-            break;
-        default:
-            // Other kinds are drawn once their renderers exist.
-            break;
-        }
+        paintInstance(instance, instanceToDevice, instanceCx, level);
     }
     if (clipSaved)
         m_painter.restore();
+}
+
+void DisplayListPainter::paintInstance(const timeline::Instance& instance, const QTransform& instanceToDevice,
+                                       const model::ColorTransform& cx, int level)
+{
+    if (needsLayer(instance.placement))
+        paintLayer(instance, instanceToDevice, cx, level);
+    else
+        paintContent(instance, instanceToDevice, cx, level);
+}
+
+void DisplayListPainter::paintLayer(const timeline::Instance& instance, const QTransform& instanceToDevice,
+                                    const model::ColorTransform& cx, int level)
+{
+    const QRect area = instanceBounds(instance, instanceToDevice, m_cache).intersected(m_visible).toAlignedRect();
+    if (area.isEmpty())
+        return;
+    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter layerPainter(&layer);
+        layerPainter.setRenderHints(m_painter.renderHints());
+        const QTransform shift = QTransform::fromTranslate(-area.x(), -area.y());
+        DisplayListPainter inner(layerPainter, QRectF(QPointF(0, 0), QSizeF(area.size())), m_stageScale, m_cache,
+                                 m_characters);
+        inner.m_inLayer = true;
+        inner.paintContent(instance, instanceToDevice * shift, cx, level);
+    }
+    compositeLayer(m_painter, layer, area.topLeft(), instance.placement, m_inLayer);
+}
+
+void DisplayListPainter::paintContent(const timeline::Instance& instance, const QTransform& instanceToDevice,
+                                      const model::ColorTransform& cx, int level)
+{
+    switch (instance.character->kind) {
+    case model::CharacterKind::Shape:
+        paintShape(static_cast<const model::Shape&>(*instance.character), instanceToDevice, cx);
+        break;
+    case model::CharacterKind::Sprite:
+    case model::CharacterKind::Button:
+        // A button's list holds the characters of its shown state.
+        paintList(instance.nested.displayList, instanceToDevice, cx, level + 1);
+        break;
+    case model::CharacterKind::MorphShape:
+        paintShape(*m_cache.morphShape(static_cast<const model::MorphShape&>(*instance.character),
+                                       instance.placement.ratio),
+                   instanceToDevice, cx);
+        break;
+    case model::CharacterKind::Bitmap: {
+        const auto& bitmap = static_cast<const model::Bitmap&>(*instance.character);
+        if (instanceToDevice.mapRect(placedBitmapRect(bitmap)).intersects(m_visible))
+            paintPlacedBitmap(m_painter, bitmap, instanceToDevice, cx, m_cache);
+        break;
+    }
+    case model::CharacterKind::Text: {
+        const auto& text = static_cast<const model::Text&>(*instance.character);
+        if (instanceToDevice.mapRect(text.bounds).adjusted(-2, -2, 2, 2).intersects(m_visible))
+            paintText(m_painter, text, instanceToDevice, cx);
+        break;
+    }
+    case model::CharacterKind::EditText: {
+        const auto& field = static_cast<const model::EditText&>(*instance.character);
+        if (instanceToDevice.mapRect(field.bounds).adjusted(-2, -2, 2, 2).intersects(m_visible))
+            paintEditText(m_painter, field, instanceToDevice, cx);
+        break;
+    }
+    default:
+        // Other kinds are drawn once their renderers exist.
+        break;
+    }
 }
 
 void DisplayListPainter::paintShape(const model::Shape& shape, const QTransform& toDevice,
@@ -163,9 +202,9 @@ void DisplayListPainter::paintShape(const model::Shape& shape, const QTransform&
         for (const model::FillPath& fill : layer.fills) {
             if (fill.style.kind == model::FillKind::Bitmap) {
                 if (const model::Bitmap* bitmap = findBitmap(fill.style.bitmapId))
-                    paintBitmapFill(m_painter, fill.path, *bitmap, fill.style, cx);
+                    paintBitmapFill(m_painter, fill.path, *bitmap, fill.style, cx, m_cache);
             } else if (std::optional<QBrush> brush = fillBrush(fill.style, cx)) {
-                fillShapePath(m_painter, fill, *brush);
+                fillShapePath(m_painter, fill, *brush, m_cache.contourGroups(fill));
             }
         }
         for (const model::StrokePath& stroke : layer.strokes) {

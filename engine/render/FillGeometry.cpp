@@ -137,11 +137,9 @@ std::vector<QPainterPath> buildGroups(const QPainterPath& path)
 
 } // namespace
 
-const std::vector<QPainterPath>& contourGroups(const model::FillPath& fill)
+std::vector<QPainterPath> buildContourGroups(const QPainterPath& path)
 {
-    if (!fill.contourGroups)
-        fill.contourGroups = std::make_shared<const std::vector<QPainterPath>>(buildGroups(fill.path));
-    return *fill.contourGroups;
+    return buildGroups(path);
 }
 
 void fillShapePathPlain(QPainter& painter, const model::FillPath& fill, const QBrush& brush)
@@ -149,9 +147,9 @@ void fillShapePathPlain(QPainter& painter, const model::FillPath& fill, const QB
     painter.fillPath(fill.path, brush);
 }
 
-void fillShapePath(QPainter& painter, const model::FillPath& fill, const QBrush& brush)
+void fillShapePath(QPainter& painter, const model::FillPath& fill, const QBrush& brush,
+                   const std::vector<QPainterPath>& groups)
 {
-    const std::vector<QPainterPath>& groups = contourGroups(fill);
     if (groups.empty()) {
         fillShapePathPlain(painter, fill, brush);
         return;

@@ -1,6 +1,7 @@
 #include "MaskArea.h"
 
 #include "BitmapFill.h"
+#include "RenderCache.h"
 #include "model/Bitmap.h"
 #include "model/MorphShape.h"
 #include "model/Shape.h"
@@ -50,17 +51,20 @@ void addText(QPainterPath& area, const model::Text& text, const QTransform& toDe
     unite(area, glyphs);
 }
 
-void addInstance(QPainterPath& area, const timeline::Instance& instance, const QTransform& toDevice, int level)
+void addInstance(QPainterPath& area, const timeline::Instance& instance, const QTransform& toDevice, int level,
+                 RenderCache& cache)
 {
     if (!instance.character || level > MaxLevels)
         return;
-    const QTransform instanceToDevice = instance.matrix * toDevice;
+    const QTransform instanceToDevice = instance.placement.matrix * toDevice;
     switch (instance.character->kind) {
     case model::CharacterKind::Shape:
         addShape(area, static_cast<const model::Shape&>(*instance.character), instanceToDevice);
         break;
     case model::CharacterKind::MorphShape:
-        addShape(area, *static_cast<const model::MorphShape&>(*instance.character).shapeAt(instance.ratio),
+        addShape(area,
+                 *cache.morphShape(static_cast<const model::MorphShape&>(*instance.character),
+                                   instance.placement.ratio),
                  instanceToDevice);
         break;
     case model::CharacterKind::Text:
@@ -76,8 +80,8 @@ void addInstance(QPainterPath& area, const timeline::Instance& instance, const Q
         const timeline::DisplayList& list = instance.nested.displayList;
         for (std::size_t i = 0; i < list.size(); ++i) {
             // A mask inside the mask sprite shapes nothing of the outer mask.
-            if (list.instanceAt(i).clipDepth == 0)
-                addInstance(area, list.instanceAt(i), instanceToDevice, level + 1);
+            if (list.instanceAt(i).placement.clipDepth == 0)
+                addInstance(area, list.instanceAt(i), instanceToDevice, level + 1, cache);
         }
         break;
     }
@@ -88,10 +92,10 @@ void addInstance(QPainterPath& area, const timeline::Instance& instance, const Q
 
 } // namespace
 
-QPainterPath maskArea(const timeline::Instance& instance, const QTransform& toDevice)
+QPainterPath maskArea(const timeline::Instance& instance, const QTransform& toDevice, RenderCache& cache)
 {
     QPainterPath area;
-    addInstance(area, instance, toDevice, 0);
+    addInstance(area, instance, toDevice, 0, cache);
     return area;
 }
 

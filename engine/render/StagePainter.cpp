@@ -49,9 +49,9 @@ QTransform stageTransform(const QRectF& stageTwips, const QSizeF& area, ScaleMod
                       offsetY - stageTwips.top() / 20.0 * scaleY);
 }
 
-void renderFrame(QPainter& painter, const timeline::MoviePlayer& player, const QRectF& area, ScaleMode mode)
+void renderFrame(QPainter& painter, const model::Movie& movie, const timeline::DisplayList& list, const QRectF& area,
+                 ScaleMode mode, RenderCache& cache)
 {
-    const model::Movie& movie = player.movie();
     painter.save();
     const QTransform base = painter.worldTransform();
     painter.setClipRect(area, Qt::IntersectClip);
@@ -66,9 +66,8 @@ void renderFrame(QPainter& painter, const timeline::MoviePlayer& player, const Q
     if (const QPaintDevice* device = painter.device())
         visible = visible.intersected(QRectF(0, 0, device->width(), device->height()));
 
-    DisplayListPainter listPainter(painter, visible, stageScale);
-    listPainter.setCharacters(&movie.characters);
-    listPainter.paint(player.displayList(), toDevice, {});
+    DisplayListPainter listPainter(painter, visible, stageScale, cache, &movie.characters);
+    listPainter.paint(list, toDevice, {});
     painter.restore();
 }
 

@@ -2,7 +2,8 @@
 
 // Draws a movie's display list with QPainter into any paint device.
 
-#include "timeline/MoviePlayer.h"
+#include "model/Movie.h"
+#include "timeline/DisplayList.h"
 
 #include <QRectF>
 #include <QTransform>
@@ -17,8 +18,11 @@ enum class ScaleMode { ShowAll = 0, NoBorder = 1, ExactFit = 2, NoScale = 3 };
 // Maps stage twips into an area of the given size in device pixels.
 QTransform stageTransform(const QRectF& stageTwips, const QSizeF& area, ScaleMode mode);
 
-// Fills 'area' with the background colour and draws the current frame
-// anti-aliased through the stage transform of 'mode'.
-void renderFrame(QPainter& painter, const timeline::MoviePlayer& player, const QRectF& area, ScaleMode mode);
+class RenderCache;
+
+// Fills 'area' with the background colour and draws 'list' (the movie's
+// root display list) anti-aliased through the stage transform of 'mode'.
+void renderFrame(QPainter& painter, const model::Movie& movie, const timeline::DisplayList& list, const QRectF& area,
+                 ScaleMode mode, RenderCache& cache);
 
 } // namespace engine::render

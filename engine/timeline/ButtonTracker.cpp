@@ -66,7 +66,7 @@ bool hitsButton(const model::Movie& movie, const model::Button& button, const QT
         if (!(record.states & model::ButtonHitTest))
             continue;
         bool invertible = false;
-        const QTransform inverse = (record.matrix * toStage).inverted(&invertible);
+        const QTransform inverse = (record.placement.matrix * toStage).inverted(&invertible);
         if (invertible && hitsCharacter(movie, record.characterId, inverse.map(point), 0))
             return true;
     }
@@ -81,9 +81,9 @@ bool findHit(const model::Movie& movie, const DisplayList& list, const QTransfor
         return false;
     for (std::size_t i = list.size(); i-- > 0;) {
         const Instance& instance = list.instanceAt(i);
-        if (!instance.character || instance.clipDepth)
+        if (!instance.character || instance.placement.clipDepth)
             continue;
-        const QTransform instanceToStage = instance.matrix * toStage;
+        const QTransform instanceToStage = instance.placement.matrix * toStage;
         if (instance.isButton()) {
             const auto* button = static_cast<const model::Button*>(instance.character.get());
             if (hitsButton(movie, *button, instanceToStage, point)) {
@@ -137,6 +137,7 @@ std::optional<ButtonTracker::Found> ButtonTracker::resolve(TimelineState& root, 
             return std::nullopt;
         found.timeline = &static_cast<const model::Sprite*>(instance->character.get())->timeline;
         found.holder = &instance->nested;
+        found.owner = instance;
         ++found.level;
     }
     return std::nullopt;
@@ -161,8 +162,9 @@ bool ButtonTracker::transition(TimelineState& root, const model::Timeline& rootT
     for (const model::ButtonAction& action : button->actions) {
         if (!(action.conditions & condition) || !action.code)
             continue;
-        if (driver.runActions(*found->holder, *found->timeline, *action.code, found->level))
-            driver.runFrameActions(*found->holder, *found->timeline, found->level);
+        if (driver.runActions(*found->holder, *found->timeline, *action.code, found->level, found->owner,
+                              ScriptSource::Button))
+            driver.runFrameActions(*found->holder, *found->timeline, found->level, found->owner);
     }
     return true;
 }

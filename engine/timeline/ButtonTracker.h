@@ -47,6 +47,7 @@ private:
     struct Found {
         Instance* button = nullptr;
         TimelineState* holder = nullptr;
+        Instance* owner = nullptr; // the sprite whose timeline is 'holder'; null for the root
         const model::Timeline* timeline = nullptr;
         int level = 0;
     };

@@ -37,6 +37,7 @@ Checkpoints::Checkpoints(const model::Timeline& timeline, int interval)
 
 void Checkpoints::extendTo(std::size_t index, TimelineDriver& driver)
 {
+    TimelineDriver::RebuildScope rebuilding(driver);
     if (m_snapshots.empty()) {
         BudgetScope scope(driver, m_scratch.displayList);
         m_scratch = {};
@@ -61,6 +62,7 @@ DisplayList Checkpoints::rebuild(int frame, TimelineDriver& driver)
     const std::size_t index = m_interval > 0 ? std::size_t(frame / m_interval) : 0;
     extendTo(index, driver);
 
+    TimelineDriver::RebuildScope rebuilding(driver);
     TimelineState state;
     state.displayList = m_snapshots[index];
     for (int f = int(index) * m_interval + 1; f <= frame; ++f) {

@@ -97,19 +97,17 @@ DisplayList DisplayList::merged(const DisplayList& rebuilt, const DisplayList& p
         Entry kept = *it;
         const Instance& want = *entry.second;
         const Instance& have = *kept.second;
-        if (have.matrix != want.matrix || !(have.colorTransform == want.colorTransform) || have.ratio != want.ratio
-            || have.name != want.name || have.clipDepth != want.clipDepth || have.blendMode != want.blendMode
-            || have.filterData != want.filterData || have.cacheAsBitmap != want.cacheAsBitmap) {
+        if (!(have.placement == want.placement) && !have.runtime.scripted) {
             result.own(kept);
-            Instance& instance = *kept.second;
-            instance.matrix = want.matrix;
-            instance.colorTransform = want.colorTransform;
-            instance.ratio = want.ratio;
-            instance.name = want.name;
-            instance.clipDepth = want.clipDepth;
-            instance.blendMode = want.blendMode;
-            instance.filterData = want.filterData;
-            instance.cacheAsBitmap = want.cacheAsBitmap;
+            kept.second->placement = want.placement;
+        } else if (!(have.placement == want.placement)) {
+            // A script owns where the object is and how it is coloured; the
+            // rest still follows the timeline.
+            result.own(kept);
+            model::Placement placement = want.placement;
+            placement.matrix = have.placement.matrix;
+            placement.colorTransform = have.placement.colorTransform;
+            kept.second->placement = std::move(placement);
         }
         result.m_entries.push_back(std::move(kept));
     }

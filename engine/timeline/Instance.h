@@ -4,51 +4,61 @@
 #include "TimelineState.h"
 #include "model/Character.h"
 #include "model/Color.h"
+#include "model/Placement.h"
 
 #include <QTransform>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace engine::timeline {
+
+// What a running movie adds to an object beyond what its timeline placed:
+// kept across gotos and checkpoints for as long as the object stays.
+struct InstanceRuntime {
+    // A script has moved, scaled or recoloured the object: its timeline no
+    // longer changes those.
+    bool scripted = false;
+    // Text a script or a bound variable put in a field; none while the
+    // field shows its authored text.
+    std::optional<std::string> text;
+    // The script side's object for this instance; 0 while it has none.
+    std::uint64_t scriptObject = 0;
+
+    friend bool operator==(const InstanceRuntime&, const InstanceRuntime&) = default;
+};
 
 // One object on a display list. Sprite instances carry their own timeline in
 // 'nested'; for every other kind it stays empty.
 struct Instance {
     std::uint16_t characterId = 0;
     std::shared_ptr<const model::Character> character;
-    QTransform matrix;
-    model::ColorTransform colorTransform;
-    std::uint16_t ratio = 0;
-    std::string name;
-    std::uint16_t clipDepth = 0; // 0: not a mask
-    std::uint8_t blendMode = 0;
-    std::shared_ptr<const std::vector<std::uint8_t>> filterData; // null when none
-    bool cacheAsBitmap = false;
+    model::Placement placement;
     // The frame of the parent timeline whose tag created this object. Two
     // states of a timeline hold "the same" object at a depth only when
     // character and placing frame agree; gotos rely on that.
     int placedFrame = 0;
+    // Given when the object is created and never reused by its player, so
+    // sound and scripts can follow one object while it lives.
+    std::uint32_t serial = 0;
     // Buttons keep the characters of their shown state in 'nested'.
     TimelineState nested;
     ButtonState buttonState = ButtonState::Idle;
+    InstanceRuntime runtime;
 
     bool isSprite() const { return character && character->kind == model::CharacterKind::Sprite; }
     bool isButton() const { return character && character->kind == model::CharacterKind::Button; }
 
+    // Equal content: the serial is left out, so a replayed list equals the
+    // list it replays.
     friend bool operator==(const Instance& a, const Instance& b)
     {
-        const bool sameFilters = a.filterData == b.filterData
-            || (a.filterData && b.filterData && *a.filterData == *b.filterData)
-            || (!a.filterData && b.filterData && b.filterData->empty())
-            || (a.filterData && a.filterData->empty() && !b.filterData);
-        return a.characterId == b.characterId && a.character == b.character && a.matrix == b.matrix
-            && a.colorTransform == b.colorTransform && a.ratio == b.ratio && a.name == b.name
-            && a.clipDepth == b.clipDepth && a.blendMode == b.blendMode && sameFilters
-            && a.cacheAsBitmap == b.cacheAsBitmap && a.placedFrame == b.placedFrame && a.nested == b.nested
-            && a.buttonState == b.buttonState;
+        return a.characterId == b.characterId && a.character == b.character && a.placement == b.placement
+            && a.placedFrame == b.placedFrame && a.nested == b.nested && a.buttonState == b.buttonState
+            && a.runtime == b.runtime;
     }
 };
 

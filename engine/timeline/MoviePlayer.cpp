@@ -6,31 +6,32 @@
 #include "Instance.h"
 #include "TimelineDriver.h"
 
-#include <cstdio>
+#include "io/Diagnostics.h"
 
 namespace engine::timeline {
 
 struct MoviePlayer::State {
-    explicit State(std::shared_ptr<const model::Movie> m)
-        : movie(std::move(m)), driver(*movie, PlayerLimits{})
+    State(std::shared_ptr<const model::Movie> m, PlayerHosts h)
+        : movie(std::move(m)), hosts(h), driver(*movie, PlayerLimits{}, h)
     {
     }
 
     std::shared_ptr<const model::Movie> movie;
+    PlayerHosts hosts;
     TimelineDriver driver;
     std::unique_ptr<Checkpoints> checkpoints;
     TimelineState root;
     ButtonTracker buttons;
 };
 
-MoviePlayer::MoviePlayer(std::shared_ptr<const model::Movie> movie)
-    : d(std::make_unique<State>(std::move(movie)))
+MoviePlayer::MoviePlayer(std::shared_ptr<const model::Movie> movie, PlayerHosts hosts)
+    : d(std::make_unique<State>(std::move(movie), hosts))
 {
-    if (d->movie->actionScript3)
-        std::fputs("florvane: this movie is scripted in ActionScript 3; its timeline plays without scripts\n", stderr);
+    if (d->movie->actionScript3 && hosts.diagnostics)
+        hosts.diagnostics->report("script", "this movie is scripted in ActionScript 3; its timeline plays without scripts");
     setCheckpointInterval(defaultCheckpointInterval);
     d->driver.beginStep(d->root);
-    d->driver.start(d->root, d->movie->root, 0);
+    d->driver.start(d->root, d->movie->root, 0, nullptr);
 }
 
 MoviePlayer::~MoviePlayer() = default;
@@ -57,26 +58,33 @@ bool MoviePlayer::isPlaying() const
 
 void MoviePlayer::play()
 {
+    if (!d->root.playing && d->hosts.events)
+        d->hosts.events->playerResumed();
     d->root.playing = true;
 }
 
 void MoviePlayer::stop()
 {
+    if (d->root.playing && d->hosts.events)
+        d->hosts.events->playerPaused();
     d->root.playing = false;
 }
 
 void MoviePlayer::gotoFrame(int frame)
 {
     d->driver.beginStep(d->root);
-    if (d->driver.jump(d->root, d->movie->root, frame, 0))
-        d->driver.runFrameActions(d->root, d->movie->root, 0);
+    if (d->driver.jump(d->root, d->movie->root, frame, 0)) {
+        if (d->hosts.events)
+            d->hosts.events->timelineJumped(RootTimelineKey, d->movie->root, d->root.frame);
+        d->driver.runFrameActions(d->root, d->movie->root, 0, nullptr);
+    }
     d->buttons.refresh(d->root, d->movie->root, d->driver);
 }
 
 void MoviePlayer::advance()
 {
     d->driver.beginStep(d->root);
-    d->driver.advance(d->root, d->movie->root, 0);
+    d->driver.advance(d->root, d->movie->root, 0, nullptr);
     d->buttons.refresh(d->root, d->movie->root, d->driver);
 }
 

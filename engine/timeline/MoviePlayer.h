@@ -2,10 +2,12 @@
 
 // The running state of one movie: the root timeline, its display list with
 // nested sprite instances, and the playhead. Draws nothing and knows no clock;
-// the caller calls advance() once per frame tick.
+// the caller calls advance() once per frame tick. Scripts run through the
+// script host it is given; without one, no action runs.
 //
 // Frame numbers are 0-based throughout.
 
+#include "PlayerHosts.h"
 #include "model/Movie.h"
 
 #include <QPointF>
@@ -18,7 +20,7 @@ class DisplayList; // defined in DisplayList.h
 
 class MoviePlayer {
 public:
-    explicit MoviePlayer(std::shared_ptr<const model::Movie> movie);
+    explicit MoviePlayer(std::shared_ptr<const model::Movie> movie, PlayerHosts hosts = {});
     ~MoviePlayer();
     MoviePlayer(const MoviePlayer&) = delete;
     MoviePlayer& operator=(const MoviePlayer&) = delete;

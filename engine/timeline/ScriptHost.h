@@ -24,7 +24,8 @@ public:
     virtual void stop() = 0;
     // Shows 'frame' (clamped) as a goto does; false when already there.
     virtual bool gotoFrame(int frame) = 0;
-    // False when the timeline has no such label.
+    virtual bool hasLabel(std::string_view label) const = 0;
+    // False when the timeline has no such label or is already there.
     virtual bool gotoLabel(std::string_view label) = 0;
 };
 

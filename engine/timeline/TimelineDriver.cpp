@@ -1,6 +1,5 @@
 #include "TimelineDriver.h"
 
-#include "ActionList.h"
 #include "Checkpoints.h"
 #include "Instance.h"
 #include "model/Button.h"
@@ -8,7 +7,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <variant>
 
 namespace engine::timeline {
@@ -39,31 +37,77 @@ std::optional<int> findLabel(const model::Timeline& timeline, const std::string&
     return std::nullopt;
 }
 
-void applyProperties(Instance& instance, const model::PlaceObject& tag)
-{
-    if (tag.matrix)
-        instance.matrix = *tag.matrix;
-    if (tag.colorTransform)
-        instance.colorTransform = *tag.colorTransform;
-    if (tag.ratio)
-        instance.ratio = *tag.ratio;
-    if (tag.name)
-        instance.name = *tag.name;
-    if (tag.clipDepth)
-        instance.clipDepth = *tag.clipDepth;
-    if (tag.blendMode)
-        instance.blendMode = *tag.blendMode;
-    if (!tag.filterData.empty())
-        instance.filterData = std::make_shared<const std::vector<std::uint8_t>>(tag.filterData);
-    if (tag.cacheAsBitmap)
-        instance.cacheAsBitmap = *tag.cacheAsBitmap;
-}
+// A script's hold on one timeline for the length of one call.
+class ScriptedTimeline final : public TimelineControl {
+public:
+    ScriptedTimeline(TimelineDriver& driver, TimelineState& state, const model::Timeline& timeline, int level,
+                     Instance* owner)
+        : m_driver(driver), m_state(state), m_timeline(timeline), m_level(level), m_owner(owner)
+    {
+    }
+
+    int currentFrame() const override { return m_state.frame; }
+    int frameCount() const override { return TimelineDriver::frameCount(m_timeline); }
+    bool isPlaying() const override { return m_state.playing; }
+    void play() override { m_state.playing = true; }
+    void stop() override
+    {
+        if (m_state.playing)
+            if (FrameEventSink* events = m_driver.liveEvents())
+                events->timelineStopped(TimelineDriver::keyOf(m_owner));
+        m_state.playing = false;
+    }
+    bool gotoFrame(int frame) override
+    {
+        if (!m_driver.jump(m_state, m_timeline, frame, m_level))
+            return false;
+        m_moved = true;
+        if (FrameEventSink* events = m_driver.liveEvents())
+            events->timelineJumped(TimelineDriver::keyOf(m_owner), m_timeline, m_state.frame);
+        return true;
+    }
+    bool hasLabel(std::string_view label) const override
+    {
+        return findLabel(m_timeline, std::string(label)).has_value();
+    }
+    bool gotoLabel(std::string_view label) override
+    {
+        const std::optional<int> frame = findLabel(m_timeline, std::string(label));
+        return frame && gotoFrame(*frame);
+    }
+
+    bool moved() const { return m_moved; }
+
+private:
+    TimelineDriver& m_driver;
+    TimelineState& m_state;
+    const model::Timeline& m_timeline;
+    int m_level;
+    Instance* m_owner;
+    bool m_moved = false;
+};
 
 } // namespace
 
-TimelineDriver::TimelineDriver(const model::Movie& movie, PlayerLimits limits)
-    : m_movie(movie), m_limits(limits)
+TimelineDriver::TimelineDriver(const model::Movie& movie, PlayerLimits limits, PlayerHosts hosts)
+    : m_movie(movie), m_limits(limits), m_hosts(hosts)
 {
+}
+
+TimelineKey TimelineDriver::keyOf(const Instance* owner)
+{
+    return owner ? owner->serial : RootTimelineKey;
+}
+
+void TimelineDriver::reportRemoved(const Instance& instance)
+{
+    FrameEventSink* events = liveEvents();
+    if (!events)
+        return;
+    if (instance.isSprite())
+        events->timelineRemoved(instance.serial);
+    for (std::size_t i = 0; i < instance.nested.displayList.size(); ++i)
+        reportRemoved(instance.nested.displayList.instanceAt(i));
 }
 
 int TimelineDriver::frameCount(const model::Timeline& timeline)
@@ -77,11 +121,13 @@ void TimelineDriver::beginStep(const TimelineState& root)
     m_budget = used < m_limits.maxInstances ? m_limits.maxInstances - used : 0;
 }
 
-void TimelineDriver::start(TimelineState& state, const model::Timeline& timeline, int level)
+void TimelineDriver::start(TimelineState& state, const model::Timeline& timeline, int level, Instance* owner)
 {
     state = {};
     applyFrameTags(state, timeline, 0, level);
-    runFrameActions(state, timeline, level);
+    if (FrameEventSink* events = liveEvents())
+        events->frameEntered(keyOf(owner), timeline, 0);
+    runFrameActions(state, timeline, level, owner);
 }
 
 std::optional<Instance> TimelineDriver::create(std::uint16_t characterId, int frame, int level)
@@ -93,6 +139,7 @@ std::optional<Instance> TimelineDriver::create(std::uint16_t characterId, int fr
     instance.characterId = characterId;
     instance.character = it->second;
     instance.placedFrame = frame;
+    instance.serial = ++m_nextSerial;
     if (instance.isSprite() && level + 1 > m_limits.maxNesting)
         return std::nullopt;
     --m_budget;
@@ -104,7 +151,7 @@ void TimelineDriver::startNested(Instance& instance, int level)
 {
     instance.nested = {};
     if (const model::Sprite* sprite = asSprite(instance))
-        start(instance.nested, sprite->timeline, level + 1);
+        start(instance.nested, sprite->timeline, level + 1, &instance);
     else if (instance.isButton())
         showButtonState(instance, level);
 }
@@ -129,9 +176,7 @@ void TimelineDriver::showButtonState(Instance& button, int level)
             child = create(record.characterId, 0, level + 1);
         if (!child)
             continue;
-        child->matrix = record.matrix;
-        child->colorTransform = record.colorTransform;
-        child->blendMode = record.blendMode;
+        child->placement = record.placement;
         list.insert(record.depth, std::move(*child));
     }
     button.nested.displayList = std::move(list);
@@ -149,7 +194,7 @@ void TimelineDriver::place(DisplayList& list, const model::PlaceObject& tag, int
         std::optional<Instance> instance = create(*tag.characterId, frame, level);
         if (!instance)
             return;
-        applyProperties(*instance, tag);
+        tag.applyTo(instance->placement);
         list.insert(tag.depth, std::move(*instance));
         return;
     }
@@ -157,14 +202,17 @@ void TimelineDriver::place(DisplayList& list, const model::PlaceObject& tag, int
         // Replacing the character keeps the placement but starts a new object.
         std::optional<Instance> fresh = create(*tag.characterId, frame, level);
         if (fresh) {
+            reportRemoved(*existing);
             existing->characterId = fresh->characterId;
             existing->character = std::move(fresh->character);
             existing->placedFrame = frame;
+            existing->serial = fresh->serial;
+            existing->runtime = {};
             existing->nested = std::move(fresh->nested);
             existing->buttonState = fresh->buttonState;
         }
     }
-    applyProperties(*existing, tag);
+    tag.applyTo(existing->placement, existing->runtime.scripted);
 }
 
 void TimelineDriver::applyFrameTags(TimelineState& state, const model::Timeline& timeline, int frame, int level)
@@ -174,13 +222,17 @@ void TimelineDriver::applyFrameTags(TimelineState& state, const model::Timeline&
     for (const model::FrameTag& tag : timeline.frames[std::size_t(frame)].tags) {
         if (const auto* placeTag = std::get_if<model::PlaceObject>(&tag))
             place(state.displayList, *placeTag, frame, level);
-        else if (const auto* removeTag = std::get_if<model::RemoveObject>(&tag))
+        else if (const auto* removeTag = std::get_if<model::RemoveObject>(&tag)) {
+            if (const Instance* removed = state.displayList.find(removeTag->depth))
+                reportRemoved(*removed);
             state.displayList.remove(removeTag->depth);
+        }
     }
 }
 
 DisplayList TimelineDriver::replay(const model::Timeline& timeline, int frame, int level)
 {
+    RebuildScope rebuilding(*this);
     TimelineState state;
     for (int f = 0; f <= frame; ++f)
         applyFrameTags(state, timeline, f, level);
@@ -200,13 +252,20 @@ bool TimelineDriver::jump(TimelineState& state, const model::Timeline& timeline,
             applyFrameTags(state, timeline, f, level);
     } else {
         DisplayList rebuilt = checkpoints ? checkpoints->rebuild(target, *this) : replay(timeline, target, level);
-        state.displayList = DisplayList::merged(rebuilt, state.displayList);
+        DisplayList previous = std::move(state.displayList);
+        state.displayList = DisplayList::merged(rebuilt, previous);
+        for (std::size_t i = 0; i < previous.size(); ++i) {
+            const Instance& old = previous.instanceAt(i);
+            const Instance* now = state.displayList.find(previous.depthAt(i));
+            if (!now || now->serial != old.serial)
+                reportRemoved(old);
+        }
     }
     state.frame = target;
     return true;
 }
 
-void TimelineDriver::advance(TimelineState& state, const model::Timeline& timeline, int level)
+void TimelineDriver::advance(TimelineState& state, const model::Timeline& timeline, int level, Instance* owner)
 {
     // Children first: a sprite placed by this very tick shows its first frame
     // now and moves on from the next tick.
@@ -215,28 +274,32 @@ void TimelineDriver::advance(TimelineState& state, const model::Timeline& timeli
         if (!peek.isSprite() && !(peek.isButton() && !peek.nested.displayList.empty()))
             continue;
         Instance& child = state.displayList.mutableInstanceAt(i);
-        advance(child.nested, child.isSprite() ? asSprite(child)->timeline : m_buttonTimeline, level + 1);
+        advance(child.nested, child.isSprite() ? asSprite(child)->timeline : m_buttonTimeline, level + 1, &child);
     }
     if (!state.playing || frameCount(timeline) < 2)
         return;
     const int next = state.frame + 1 < frameCount(timeline) ? state.frame + 1 : 0;
     jump(state, timeline, next, level);
-    runFrameActions(state, timeline, level);
+    if (FrameEventSink* events = liveEvents())
+        events->frameEntered(keyOf(owner), timeline, state.frame);
+    runFrameActions(state, timeline, level, owner);
 }
 
-void TimelineDriver::runFrameActions(TimelineState& state, const model::Timeline& timeline, int level)
+void TimelineDriver::runFrameActions(TimelineState& state, const model::Timeline& timeline, int level,
+                                     Instance* owner)
 {
-    if (m_movie.actionScript3)
+    if (m_movie.actionScript3 || !m_hosts.scripts)
         return;
     // A script that jumps runs the script of the frame it lands on; jumps
     // that keep chasing each other are cut off.
     for (int chain = 0; chain <= m_limits.maxGotoChain; ++chain) {
-        if (!runActionsOnce(state, timeline, level))
+        if (!runActionsOnce(state, timeline, level, owner))
             return;
     }
 }
 
-bool TimelineDriver::runActionsOnce(TimelineState& state, const model::Timeline& timeline, int level)
+bool TimelineDriver::runActionsOnce(TimelineState& state, const model::Timeline& timeline, int level,
+                                    Instance* owner)
 {
     const int frame = state.frame;
     if (frame < 0 || frame >= int(timeline.frames.size()))
@@ -245,50 +308,25 @@ bool TimelineDriver::runActionsOnce(TimelineState& state, const model::Timeline&
     for (const model::FrameTag& tag : timeline.frames[std::size_t(frame)].tags) {
         const auto* doAction = std::get_if<model::DoAction>(&tag);
         if (doAction && doAction->code)
-            jumped |= runActions(state, timeline, *doAction->code, level);
+            jumped |= runActions(state, timeline, *doAction->code, level, owner, ScriptSource::Frame);
     }
     return jumped && state.frame != frame;
 }
 
 bool TimelineDriver::runActions(TimelineState& state, const model::Timeline& timeline,
-                                std::span<const std::uint8_t> code, int level)
+                                std::span<const std::uint8_t> code, int level, Instance* owner, ScriptSource source)
 {
-    bool jumped = false;
-    const ActionContext context{frameCount(timeline), state.frame, m_movie.version};
-    for (const FrameAction& action : ActionList::decode(code, context).actions) {
-        switch (action.kind) {
-        case FrameAction::Kind::Stop: state.playing = false; break;
-        case FrameAction::Kind::Play: state.playing = true; break;
-        case FrameAction::Kind::GotoFrame:
-            state.playing = false;
-            jumped |= jump(state, timeline, action.frame, level);
-            break;
-        case FrameAction::Kind::GotoLabel:
-            if (std::optional<int> target = findLabel(timeline, action.label)) {
-                state.playing = false;
-                jumped |= jump(state, timeline, *target, level);
-            }
-            break;
-        case FrameAction::Kind::NextFrame:
-            state.playing = false;
-            jumped |= jump(state, timeline, state.frame + 1, level);
-            break;
-        case FrameAction::Kind::PreviousFrame:
-            state.playing = false;
-            jumped |= jump(state, timeline, state.frame - 1, level);
-            break;
-        case FrameAction::Kind::Unsupported: noteUnsupported(action.code); break;
-        }
-    }
-    return jumped;
-}
-
-void TimelineDriver::noteUnsupported(std::uint8_t code)
-{
-    if (m_noted.test(code))
-        return;
-    m_noted.set(code);
-    std::fprintf(stderr, "florvane: script action 0x%02X is not run by this player; skipped\n", unsigned(code));
+    if (!m_hosts.scripts)
+        return false;
+    ScriptedTimeline control(*this, state, timeline, level, owner);
+    ScriptCall call;
+    call.source = source;
+    call.code = code;
+    call.swfVersion = m_movie.version;
+    call.target = owner;
+    call.level = level;
+    m_hosts.scripts->run(call, control);
+    return control.moved();
 }
 
 } // namespace engine::timeline

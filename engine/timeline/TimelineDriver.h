@@ -1,9 +1,11 @@
 #pragma once
 
+#include "FrameEventSink.h"
+#include "PlayerHosts.h"
+#include "ScriptHost.h"
 #include "TimelineState.h"
 #include "model/Movie.h"
 
-#include <bitset>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -21,13 +23,17 @@ struct PlayerLimits {
     int maxGotoChain = 32;            // frame scripts that jump on, per step
 };
 
-// Moves timelines: applies frame tags, runs the frame-control actions, steps
-// and jumps, for the root (level 0) and sprite instances (level 1 and down).
-// Holds what one player shares across its timelines: the movie, the limits,
-// the instance budget of the running step and the notes already printed.
+// Moves timelines: applies frame tags, hands frame actions to the script
+// host, steps and jumps, for the root (level 0) and sprite instances (level 1
+// and down), and tells the frame-event sink what playing shows. Holds what
+// one player shares across its timelines: the movie, the limits, the hosts,
+// the instance budget of the running step and the next instance serial.
+//
+// 'owner' names the instance whose timeline 'state' is (its 'nested'), or is
+// null for the root.
 class TimelineDriver {
 public:
-    TimelineDriver(const model::Movie& movie, PlayerLimits limits);
+    TimelineDriver(const model::Movie& movie, PlayerLimits limits, PlayerHosts hosts = {});
 
     const PlayerLimits& limits() const { return m_limits; }
     // The root's checkpoints, used by jumps at level 0; may be null.
@@ -39,14 +45,14 @@ public:
     void beginStep(const TimelineState& root);
 
     // Frame 0 of a timeline that starts now: its tags, then its actions.
-    void start(TimelineState& state, const model::Timeline& timeline, int level);
+    void start(TimelineState& state, const model::Timeline& timeline, int level, Instance* owner);
     // One tick: nested sprites first, then this timeline if it plays.
-    void advance(TimelineState& state, const model::Timeline& timeline, int level);
+    void advance(TimelineState& state, const model::Timeline& timeline, int level, Instance* owner);
     // Shows 'target' (clamped) without running any action; false when the
     // playhead is already there.
     bool jump(TimelineState& state, const model::Timeline& timeline, int target, int level);
     // The frame's actions, then those of the frames they jump to.
-    void runFrameActions(TimelineState& state, const model::Timeline& timeline, int level);
+    void runFrameActions(TimelineState& state, const model::Timeline& timeline, int level, Instance* owner);
     // The display-list tags of one frame, in file order.
     void applyFrameTags(TimelineState& state, const model::Timeline& timeline, int frame, int level);
     // The timeline's own content at 'frame', as if replayed from frame 0.
@@ -58,23 +64,44 @@ public:
     // Fills a button's own list with the characters of its current state;
     // characters the old and new state share stay as they were.
     void showButtonState(Instance& button, int level);
-    // Runs frame-control bytecode (a button's) against a timeline; true when
-    // it moved the playhead.
+    // Hands bytecode to the script host, run against the timeline of
+    // 'state'; true when it moved that playhead. Without a host nothing runs.
     bool runActions(TimelineState& state, const model::Timeline& timeline, std::span<const std::uint8_t> code,
-                    int level);
+                    int level, Instance* owner, ScriptSource source);
+
+    const PlayerHosts& hosts() const { return m_hosts; }
+    // While set, frames are being rebuilt rather than played (a goto's
+    // replay, a checkpoint): nothing is reported to the frame-event sink.
+    bool rebuilding() const { return m_rebuilding > 0; }
+    class RebuildScope {
+    public:
+        explicit RebuildScope(TimelineDriver& driver) : m_driver(driver) { ++m_driver.m_rebuilding; }
+        ~RebuildScope() { --m_driver.m_rebuilding; }
+        RebuildScope(const RebuildScope&) = delete;
+        RebuildScope& operator=(const RebuildScope&) = delete;
+
+    private:
+        TimelineDriver& m_driver;
+    };
+    // The sink, unless frames are being rebuilt.
+    FrameEventSink* liveEvents() const { return m_rebuilding > 0 ? nullptr : m_hosts.events; }
+    static TimelineKey keyOf(const Instance* owner);
+    // Tells the sink that every timeline in and under 'instance' is gone.
+    void reportRemoved(const Instance& instance);
 
 private:
     void place(DisplayList& list, const model::PlaceObject& tag, int frame, int level);
     std::optional<Instance> create(std::uint16_t characterId, int frame, int level);
     void startNested(Instance& instance, int level);
-    bool runActionsOnce(TimelineState& state, const model::Timeline& timeline, int level);
-    void noteUnsupported(std::uint8_t code);
+    bool runActionsOnce(TimelineState& state, const model::Timeline& timeline, int level, Instance* owner);
 
     const model::Movie& m_movie;
     PlayerLimits m_limits;
     Checkpoints* m_rootCheckpoints = nullptr;
+    PlayerHosts m_hosts;
     std::size_t m_budget = 0;
-    std::bitset<256> m_noted;
+    std::uint32_t m_nextSerial = 0;
+    int m_rebuilding = 0;
     // Buttons have no frames; their children are advanced under this.
     model::Timeline m_buttonTimeline;
 };

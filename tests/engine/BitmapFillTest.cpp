@@ -5,7 +5,7 @@
 #include "SwfWriter.h"
 #include "model/MovieLoader.h"
 #include "render/StageRenderer.h"
-#include "timeline/MoviePlayer.h"
+#include "stage/Stage.h"
 
 #include <QImage>
 #include <QPainter>
@@ -41,7 +41,7 @@ struct Scene {
 
 QImage render(const QByteArray& file)
 {
-    return renderImage(engine::timeline::MoviePlayer(engine::model::loadMovie(file)));
+    return engine::Stage(engine::model::loadMovie(file)).renderImage({200, 100});
 }
 
 QImage renderScene(const Scene& s)

@@ -13,7 +13,7 @@ TEST(ButtonCorpusTest, SlideShowArrowsTurnThePages)
     const QString dir = corpusDir();
     if (dir.isEmpty())
         GTEST_SKIP() << "the corpus folder is absent";
-    engine::timeline::MoviePlayer player(engine::model::loadMovieFile(dir + "/pk_uyg14_v15.swf"));
+    engine::Stage player(engine::model::loadMovieFile(dir + "/pk_uyg14_v15.swf"));
     // The first frame stops the movie and shows two green arrows.
     player.advance();
     ASSERT_EQ(player.currentFrame(), 0);

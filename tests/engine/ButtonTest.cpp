@@ -10,7 +10,7 @@
 
 using namespace florvane::test;
 namespace model = engine::model;
-using engine::timeline::MoviePlayer;
+using engine::Stage;
 
 namespace {
 
@@ -46,7 +46,7 @@ std::vector<ButtonRecordDesc> stateRecords(std::uint16_t hitShape = HitShape)
 }
 
 // Three root frames; the first stops and holds the button.
-std::unique_ptr<MoviePlayer> buttonMovie(const std::vector<std::uint8_t>& buttonTag, bool button2 = true)
+std::unique_ptr<Stage> buttonMovie(const std::vector<std::uint8_t>& buttonTag, bool button2 = true)
 {
     SwfWriter w(6, 200, 100);
     w.backgroundColor({255, 255, 255, 255});
@@ -61,12 +61,12 @@ std::unique_ptr<MoviePlayer> buttonMovie(const std::vector<std::uint8_t>& button
     w.showFrame();
     w.showFrame();
     w.end();
-    return std::make_unique<MoviePlayer>(model::loadMovie(w.toBytes()));
+    return std::make_unique<Stage>(model::loadMovie(w.toBytes()));
 }
 
-QColor shown(const MoviePlayer& player)
+QColor shown(const Stage& player)
 {
-    return renderPlayer(player, {200, 100}).pixelColor(70, 45);
+    return player.renderImage({200, 100}).pixelColor(70, 45);
 }
 
 TEST(ButtonStateTest, PointerAndMouseButtonMoveThroughTheStates)
@@ -199,13 +199,13 @@ TEST(ButtonHitTest, HitAreaIsTheShapeNotItsBox)
     w.place(p);
     w.showFrame();
     w.end();
-    MoviePlayer player(model::loadMovie(w.toBytes()));
+    Stage player(model::loadMovie(w.toBytes()));
     player.pointerMove({700, 700});
     EXPECT_FALSE(player.pointerOverButton()) << "inside the box, outside the triangle";
     player.pointerMove({100, 100});
     EXPECT_TRUE(player.pointerOverButton());
     // The hit area itself is never drawn: the button shows its over state.
-    EXPECT_EQ(renderPlayer(player, {200, 100}).pixelColor(5, 5), Green);
+    EXPECT_EQ(player.renderImage({200, 100}).pixelColor(5, 5), Green);
 }
 
 TEST(ButtonHitTest, WithoutHitRecordsAButtonCannotBePointedAt)
@@ -240,7 +240,7 @@ TEST(ButtonSpriteTest, ActionsAimAtTheTimelineHoldingTheButton)
     w.showFrame();
     w.showFrame();
     w.end();
-    MoviePlayer player(model::loadMovie(w.toBytes()));
+    Stage player(model::loadMovie(w.toBytes()));
     player.pointerMove(Inside);
     ASSERT_TRUE(player.pointerOverButton()) << "found through the sprite's matrix";
     EXPECT_EQ(shown(player), Green);
@@ -267,7 +267,7 @@ TEST(ButtonStateTest, AButtonArrivingUnderAStillPointerIsPointedAt)
     w.removeObject(1);
     w.showFrame(); // frame 2: gone again
     w.end();
-    MoviePlayer player(model::loadMovie(w.toBytes()));
+    Stage player(model::loadMovie(w.toBytes()));
     player.pointerMove(Inside);
     EXPECT_FALSE(player.pointerOverButton());
     player.advance();

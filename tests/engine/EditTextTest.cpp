@@ -31,7 +31,7 @@ void writeBoxFont(SwfWriter& w)
     w.rawTag(48, defineFont2(1, "Boxes", {{'A', 512, 512, 1024}, {' ', 0, 0, 512}}));
 }
 
-engine::timeline::MoviePlayer fieldPlayer(SwfWriter& w, const EditTextDesc& field)
+engine::Stage fieldPlayer(SwfWriter& w, const EditTextDesc& field)
 {
     w.rawTag(37, defineEditText(2, field));
     Placement p;
@@ -39,10 +39,10 @@ engine::timeline::MoviePlayer fieldPlayer(SwfWriter& w, const EditTextDesc& fiel
     w.place(p);
     w.showFrame();
     w.end();
-    return engine::timeline::MoviePlayer(model::loadMovie(w.toBytes()));
+    return engine::Stage(model::loadMovie(w.toBytes()));
 }
 
-const model::EditText& fieldOf(const engine::timeline::MoviePlayer& player)
+const model::EditText& fieldOf(const engine::Stage& player)
 {
     const auto* field = player.movie().character<model::EditText>(2);
     if (!field)
@@ -77,7 +77,7 @@ TEST_P(EditTextAlignTest, EmbeddedGlyphsFollowTheAlignment)
     EditTextDesc d = boxField("AA");
     d.align = c.align;
     const auto player = fieldPlayer(w, d);
-    const QImage image = renderPlayer(player, {200, 100});
+    const QImage image = player.renderImage({200, 100});
     // The baseline is 2 + 17.6 pixels down; the boxes stand 10 pixels on it.
     const int y = 15;
     EXPECT_TRUE(pixelNear(image, c.firstBoxLeft + 5, y, Black)) << c.what;
@@ -161,7 +161,7 @@ TEST(EditTextLayoutTest, WithoutWordWrapALineRunsPastTheFieldAndIsClipped)
     d.boundsTwips = QRect(0, 0, 2000, 1000);
     const auto player = fieldPlayer(w, d);
     EXPECT_EQ(render::layoutField(fieldOf(player)).lines.size(), 1u);
-    const QImage image = renderPlayer(player, {200, 100});
+    const QImage image = player.renderImage({200, 100});
     EXPECT_TRUE(pixelNear(image, 87, 15, Black));
     EXPECT_TRUE(pixelNear(image, 107, 15, White)) << "text beyond the field's bounds is cut off";
 }
@@ -173,7 +173,7 @@ TEST(EditTextLayoutTest, AFieldThatSizesItselfIsNotClipped)
     EditTextDesc d = boxField("AAAAAAAAAAAA");
     d.boundsTwips = QRect(0, 0, 2000, 1000);
     d.autoSize = true;
-    const QImage image = renderPlayer(fieldPlayer(w, d), {200, 100});
+    const QImage image = fieldPlayer(w, d).renderImage({200, 100});
     EXPECT_TRUE(pixelNear(image, 107, 15, Black));
 }
 
@@ -195,7 +195,7 @@ TEST(EditTextHtmlTest, HtmlFieldDrawsInTheColourAndAlignmentOfItsMarkup)
     EditTextDesc d = boxField("<p align=\"right\"><font face=\"Boxes\" color=\"#FF0000\">AA</font></p>");
     d.html = true;
     const auto player = fieldPlayer(w, d);
-    const QImage image = renderPlayer(player, {200, 100});
+    const QImage image = player.renderImage({200, 100});
     EXPECT_TRUE(pixelNear(image, 163, 15, QColor(255, 0, 0)));
     EXPECT_TRUE(pixelNear(image, 7, 15, White));
 }
@@ -332,7 +332,7 @@ TEST_P(DeviceTextTest, DeviceTextInksTheFieldOnly)
     d.height = 480;
     d.text = c.text;
     const auto player = fieldPlayer(w, d);
-    const QImage image = renderPlayer(player, {200, 100});
+    const QImage image = player.renderImage({200, 100});
     EXPECT_GT(inkIn(image, QRect(12, 12, 146, 36), White), 40) << c.what;
     EXPECT_EQ(inkIn(image, QRect(0, 55, 200, 45), White), 0) << c.what << ": ink below the field";
     EXPECT_EQ(inkIn(image, QRect(165, 0, 35, 100), White), 0) << c.what << ": ink right of the field";
@@ -365,7 +365,7 @@ TEST(EditTextBorderTest, BorderedFieldPaintsBackgroundAndFrame)
     d.border = true;
     d.boundsTwips = QRect(400, 400, 2000, 1000); // 20,20 .. 120,70 pixels
     const auto player = fieldPlayer(w, d);
-    const QImage image = renderPlayer(player, {200, 100});
+    const QImage image = player.renderImage({200, 100});
     EXPECT_TRUE(pixelNear(image, 60, 45, White));
     EXPECT_TRUE(pixelNear(image, 10, 10, QColor(0, 0, 255)));
     EXPECT_GT(inkIn(image, QRect(19, 19, 103, 2), QColor(0, 0, 255), 300), 0) << "the frame is dark";

@@ -5,7 +5,7 @@
 #include "TimelineFixture.h"
 #include "model/Text.h"
 #include "render/StageRenderer.h"
-#include "timeline/MoviePlayer.h"
+#include "stage/Stage.h"
 
 #include <QImage>
 #include <QPainter>
@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace florvane::test;
-using engine::timeline::MoviePlayer;
+using engine::Stage;
 
 namespace {
 
@@ -42,14 +42,14 @@ model::PlaceObject maskAt(std::uint16_t depth, std::uint16_t characterId, std::u
     return tag;
 }
 
-QImage render(const MoviePlayer& player)
+QImage render(const Stage& player)
 {
-    return renderImage(player);
+    return player.renderImage({200, 100});
 }
 
 QImage render(const std::shared_ptr<const model::Movie>& movie)
 {
-    return render(MoviePlayer(movie));
+    return render(Stage(movie));
 }
 
 testing::AssertionResult near(const QImage& image, int x, int y, model::Rgba want)
@@ -104,7 +104,7 @@ TEST_F(MaskTest, MaskedContentThatMoves)
     b.setRoot({{maskAt(1, LeftHalf, 2), placeAt(2, Block, movedBy(0, 30))},
                {moveAt(2, movedBy(80, 30))},
                {moveAt(2, movedBy(150, 30))}});
-    MoviePlayer player(b.build());
+    engine::Stage player(b.build());
     QImage image = render(player);
     EXPECT_TRUE(near(image, 20, 50, Blue));
     player.advance();
@@ -119,7 +119,7 @@ TEST_F(MaskTest, MaskedContentThatMoves)
 TEST_F(MaskTest, MaskThatMoves)
 {
     b.setRoot({{maskAt(1, Block, 2, movedBy(0, 0)), placeAt(2, Stage)}, {moveAt(1, movedBy(150, 50))}});
-    MoviePlayer player(b.build());
+    engine::Stage player(b.build());
     QImage image = render(player);
     EXPECT_TRUE(near(image, 20, 20, Red));
     EXPECT_TRUE(near(image, 170, 70, Background));

@@ -175,7 +175,8 @@ TEST(ModelTimeline, PlaceObject2KeepsExactlyTheFieldsGiven)
     EXPECT_EQ(full.ratio, 65535);
     EXPECT_EQ(full.name, "clip");
     EXPECT_EQ(full.clipDepth, 9);
-    EXPECT_EQ(full.clipActionData, (std::vector<std::uint8_t>{0x00, 0x00, 0x01, 0x00, 0x00, 0x00}));
+    ASSERT_TRUE(full.clipActions);
+    EXPECT_EQ(*full.clipActions, (std::vector<std::uint8_t>{0x00, 0x00, 0x01, 0x00, 0x00, 0x00}));
     EXPECT_FALSE(full.blendMode.has_value());
 
     const auto& move = std::get<PlaceObject>(tags[1]);
@@ -202,7 +203,8 @@ TEST(ModelTimeline, PlaceObject3FiltersBlendAndCache)
     const auto movie = load(w);
     const auto& place = std::get<PlaceObject>(movie->root.frames.at(0).tags.at(0));
     EXPECT_EQ(place.characterId, 1);
-    EXPECT_EQ(place.filterData, filters);
+    ASSERT_TRUE(place.filters);
+    EXPECT_EQ(*place.filters, filters);
     EXPECT_EQ(place.blendMode, 3);
     EXPECT_EQ(place.cacheAsBitmap, true);
 }

@@ -8,7 +8,8 @@
 #include "model/MorphShape.h"
 #include "model/MovieLoader.h"
 #include "render/StageRenderer.h"
-#include "timeline/MoviePlayer.h"
+#include "render/RenderCache.h"
+#include "stage/Stage.h"
 
 #include <QDir>
 #include <QImage>
@@ -18,7 +19,7 @@
 
 using namespace florvane::test;
 using namespace florvane::test::media;
-using engine::timeline::MoviePlayer;
+using engine::Stage;
 
 namespace {
 
@@ -58,10 +59,10 @@ std::shared_ptr<const engine::model::Movie> morphMovie(const MorphDesc& d, std::
 
 std::vector<QImage> renderFrames(const std::shared_ptr<const engine::model::Movie>& movie)
 {
-    MoviePlayer player(movie);
+    Stage player(movie);
     std::vector<QImage> frames;
     for (int i = 0; i < player.frameCount(); ++i) {
-        frames.push_back(renderImage(player));
+        frames.push_back(player.renderImage({200, 100}));
         player.advance();
     }
     return frames;
@@ -157,18 +158,23 @@ TEST(MorphTest, GradientMatrixMorphs)
     EXPECT_TRUE(near(frames[1], 20, 20, {191, 0, 64, 255}, 8));
 }
 
-TEST(MorphTest, ShapesAreKeptPerRatio)
+TEST(MorphTest, DrawingKeepsTheLastRatiosShown)
 {
     auto movie = morphMovie(growingSquare(false), {0});
     const auto* morph = movie->character<engine::model::MorphShape>(1);
     ASSERT_NE(morph, nullptr);
     EXPECT_EQ(morph->startEdges.size(), 4u);
     EXPECT_EQ(morph->endEdges.size(), 4u);
-    const auto half = morph->shapeAt(32768);
-    EXPECT_EQ(morph->shapeAt(32768), half) << "the same ratio built twice";
-    EXPECT_NE(morph->shapeAt(0), half);
+    engine::render::RenderCache cache;
+    const auto half = cache.morphShape(*morph, 32768);
+    EXPECT_EQ(cache.morphShape(*morph, 32768), half) << "the same ratio built twice";
+    EXPECT_NE(cache.morphShape(*morph, 0), half);
     ASSERT_EQ(half->layers.size(), 1u);
     EXPECT_EQ(half->layers[0].fills[0].path.boundingRect(), QRectF(1000, 0, 600, 600));
+    // Past its bound the cache lets the ratio used longest ago go.
+    for (std::uint16_t ratio = 1; ratio <= engine::render::RenderCache::ratiosPerMorph; ++ratio)
+        cache.morphShape(*morph, ratio);
+    EXPECT_NE(cache.morphShape(*morph, 32768), half) << "kept beyond the bound";
 }
 
 TEST(MorphTest, EndEdgesFoundWithoutAnOffset)
@@ -244,7 +250,7 @@ TEST(MorphTest, CorpusMorphsPairEveryEdge)
             ++morphs;
             EXPECT_FALSE(morph->startEdges.empty()) << name << " morph " << id;
             EXPECT_EQ(morph->startEdges.size(), morph->endEdges.size()) << name << " morph " << id;
-            EXPECT_FALSE(morph->shapeAt(32768)->layers.empty()) << name << " morph " << id;
+            EXPECT_FALSE(morph->build(32768)->layers.empty()) << name << " morph " << id;
         }
         for (const auto& p : movie->problems)
             EXPECT_EQ(p.find("morph"), std::string::npos) << name << ": " << p;

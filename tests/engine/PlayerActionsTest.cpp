@@ -2,23 +2,46 @@
 #include "TimelineFixture.h"
 #include "timeline/DisplayList.h"
 #include "timeline/Instance.h"
-#include "timeline/MoviePlayer.h"
+#include "stage/Stage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using namespace florvane::test;
-using engine::timeline::MoviePlayer;
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
+using engine::Stage;
 
 namespace {
 
-int countLines(const std::string& text, const std::string& needle)
+// Every report, one line each, as the tool prints them.
+class RecordedDiagnostics final : public engine::io::Diagnostics {
+public:
+    void report(std::string_view kind, std::string_view message) override
+    {
+        lines.push_back(std::string(kind) + ": " + std::string(message));
+    }
+    int count(const std::string& needle) const
+    {
+        return int(std::count_if(lines.begin(), lines.end(),
+                                 [&](const std::string& line) { return line.find(needle) != std::string::npos; }));
+    }
+    std::string all() const
+    {
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + '\n';
+        return text;
+    }
+    std::vector<std::string> lines;
+};
+
+engine::StageOptions reportingTo(RecordedDiagnostics& diagnostics)
 {
-    int n = 0;
-    for (std::size_t pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + 1))
-        ++n;
-    return n;
+    engine::StageOptions options;
+    options.diagnostics = &diagnostics;
+    return options;
 }
 
 std::shared_ptr<const model::Movie> rootMovie(const std::vector<FrameTags>& frames)
@@ -28,7 +51,7 @@ std::shared_ptr<const model::Movie> rootMovie(const std::vector<FrameTags>& fram
     return b.build();
 }
 
-void advance(MoviePlayer& player, int ticks)
+void advance(Stage& player, int ticks)
 {
     for (int i = 0; i < ticks; ++i)
         player.advance();
@@ -38,7 +61,7 @@ void advance(MoviePlayer& player, int ticks)
 
 TEST(PlayerActionsTest, StopHoldsThePlayheadUntilPlay)
 {
-    MoviePlayer player(rootMovie({{}, {}, {actions({act::stop()})}, {}, {}}));
+    Stage player(rootMovie({{}, {}, {actions({act::stop()})}, {}, {}}));
     advance(player, 10);
     EXPECT_EQ(player.currentFrame(), 2);
     EXPECT_FALSE(player.isPlaying());
@@ -49,7 +72,7 @@ TEST(PlayerActionsTest, StopHoldsThePlayheadUntilPlay)
 
 TEST(PlayerActionsTest, StopOnTheFirstFrameRunsAtOnce)
 {
-    MoviePlayer player(rootMovie({{actions({act::stop()})}, {}}));
+    Stage player(rootMovie({{actions({act::stop()})}, {}}));
     EXPECT_FALSE(player.isPlaying());
     advance(player, 3);
     EXPECT_EQ(player.currentFrame(), 0);
@@ -122,7 +145,7 @@ TEST_P(PlayerJumpTest, LandsOnTheFrameAndPlayState)
     MovieBuilder b;
     b.setRoot(frames);
     labelFrame(b.movie().root, 5, "Intro");
-    MoviePlayer player(b.build());
+    Stage player(b.build());
     advance(player, 1);
     EXPECT_EQ(player.currentFrame(), c.expectedFrame);
     EXPECT_EQ(player.isPlaying(), c.expectedPlaying);
@@ -163,7 +186,7 @@ TEST(PlayerActionsTest, JumpedToFrameRunsItsOwnActions)
     frames[1] = {actions({act::gotoFrame(5), act::play()})};
     frames[5] = {actions({act::stop()})};
     frames[3] = {actions({act::stop()})}; // skipped over: never runs
-    MoviePlayer player(rootMovie(frames));
+    Stage player(rootMovie(frames));
     advance(player, 1);
     EXPECT_EQ(player.currentFrame(), 5);
     EXPECT_FALSE(player.isPlaying());
@@ -174,7 +197,7 @@ TEST(PlayerActionsTest, ScriptsThatJumpBackAndForthEnd)
     auto frames = std::vector<FrameTags>(4);
     frames[1] = {actions({act::gotoFrame(2), act::play()})};
     frames[2] = {actions({act::gotoFrame(1), act::play()})};
-    MoviePlayer player(rootMovie(frames));
+    Stage player(rootMovie(frames));
     advance(player, 1); // must return
     EXPECT_TRUE(player.currentFrame() == 1 || player.currentFrame() == 2) << player.currentFrame();
     EXPECT_TRUE(player.isPlaying());
@@ -185,7 +208,7 @@ TEST(PlayerActionsTest, OutsideGotoRunsTheFramesActionsButNotTheSkippedOnes)
     auto frames = std::vector<FrameTags>(8);
     frames[2] = {actions({act::stop()})};
     frames[6] = {actions({act::gotoFrame(7)})};
-    MoviePlayer player(rootMovie(frames));
+    Stage player(rootMovie(frames));
     player.gotoFrame(4);
     EXPECT_TRUE(player.isPlaying());
     player.gotoFrame(6);
@@ -200,7 +223,7 @@ TEST(PlayerActionsTest, SpriteActionsDriveOnlyTheirSprite)
     b.addSprite(20, {{placeAt(1, 10)}, {actions({act::stop()})}, {}});
     b.addSprite(21, {{actions({act::stop()})}, {}}); // stops on arrival
     b.setRoot({{placeAt(1, 20), placeAt(2, 21)}, {}, {}, {}, {}});
-    MoviePlayer player(b.build());
+    Stage player(b.build());
     EXPECT_FALSE(player.displayList().find(2)->nested.playing);
     advance(player, 3);
     EXPECT_EQ(player.currentFrame(), 3);
@@ -218,13 +241,12 @@ TEST(PlayerActionsTest, EachUnsupportedActionIsNotedOnce)
     auto frames = std::vector<FrameTags>(3);
     frames[0] = {actions({enumerate, act::stop()}), actions({with})};
     frames[1] = {actions({with}), actions({enumerate}), actions({act::stop()})};
-    CaptureStderr();
-    MoviePlayer player(rootMovie(frames));
+    RecordedDiagnostics diagnostics;
+    Stage player(rootMovie(frames), reportingTo(diagnostics));
     EXPECT_TRUE(player.isPlaying()) << "the stop after the unsupported action is not reached";
     advance(player, 4);
-    const std::string err = GetCapturedStderr();
-    EXPECT_EQ(countLines(err, "0x46"), 1) << err;
-    EXPECT_EQ(countLines(err, "0x94"), 1) << err;
+    EXPECT_EQ(diagnostics.count("0x46"), 1) << diagnostics.all();
+    EXPECT_EQ(diagnostics.count("0x94"), 1) << diagnostics.all();
     EXPECT_EQ(player.currentFrame(), 1) << "a later script of the frame still runs";
 }
 
@@ -234,12 +256,11 @@ TEST(PlayerActionsTest, ActionScript3MoviesPlayWithoutScriptsAndSaySoOnce)
     b.movie().actionScript3 = true;
     b.movie().version = 10;
     b.setRoot({{actions({act::stop()})}, {}, {}});
-    CaptureStderr();
-    MoviePlayer player(b.build());
+    RecordedDiagnostics diagnostics;
+    Stage player(b.build(), reportingTo(diagnostics));
     advance(player, 4);
-    const std::string err = GetCapturedStderr();
     EXPECT_EQ(player.currentFrame(), 1);
     EXPECT_TRUE(player.isPlaying());
-    EXPECT_EQ(countLines(err, "\n"), 1) << err;
-    EXPECT_NE(err.find("ActionScript 3"), std::string::npos) << err;
+    ASSERT_EQ(diagnostics.lines.size(), 1u) << diagnostics.all();
+    EXPECT_EQ(diagnostics.count("ActionScript 3"), 1) << diagnostics.all();
 }

@@ -4,7 +4,7 @@
 #include "io/Error.h"
 #include "model/MovieLoader.h"
 #include "render/StageRenderer.h"
-#include "timeline/MoviePlayer.h"
+#include "stage/Stage.h"
 
 #include <QDir>
 #include <QImage>
@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 using engine::render::ScaleMode;
-using engine::timeline::MoviePlayer;
+using engine::Stage;
 
 namespace {
 
@@ -26,10 +26,10 @@ std::shared_ptr<const engine::model::Movie> loadOrNull(const QString& path)
     }
 }
 
-void draw(const MoviePlayer& player, QImage& image, ScaleMode mode)
+void draw(const Stage& player, QImage& image, ScaleMode mode)
 {
     QPainter painter(&image);
-    engine::render::renderFrame(painter, player, QRectF(image.rect()), mode);
+    player.render(painter, QRectF(image.rect()), mode);
 }
 
 // Share of pixels that differ from the top-left one.
@@ -63,7 +63,7 @@ TEST(RenderCorpusTest, EveryMovieDrawsEveryFrame)
         const auto movie = loadOrNull(QDir(dir).filePath(name));
         if (!movie)
             continue;
-        MoviePlayer player(movie);
+        Stage player(movie);
         for (int frame = 0; frame < player.frameCount(); ++frame) {
             // As a seek bar would go, and as the clock would go from there.
             // (A frame's own script may jump on from where the seek lands.)
@@ -100,7 +100,7 @@ TEST(RenderCorpusTest, VectorMoviesShowTheirArtwork)
         SCOPED_TRACE(c.name);
         const auto movie = loadOrNull(QDir(dir).filePath(QString::fromLatin1(c.name)));
         ASSERT_TRUE(movie);
-        MoviePlayer player(movie);
+        Stage player(movie);
         for (int i = 0; i < c.frame; ++i)
             player.advance();
         QImage image(320, 240, QImage::Format_ARGB32_Premultiplied);

@@ -14,7 +14,7 @@
 #include <cmath>
 
 using engine::model::FillPath;
-using engine::render::contourGroups;
+using engine::render::buildContourGroups;
 using engine::render::fillShapePath;
 using engine::render::fillShapePathPlain;
 
@@ -29,7 +29,7 @@ QImage paint(const FillPath& fill, const QTransform& transform, bool grouped)
     painter.setTransform(transform);
     const QBrush brush(QColor(200, 40, 10, 180));
     if (grouped)
-        fillShapePath(painter, fill, brush);
+        fillShapePath(painter, fill, brush, buildContourGroups(fill.path));
     else
         fillShapePathPlain(painter, fill, brush);
     return image;
@@ -110,7 +110,7 @@ class RenderFillGroupsTest : public testing::TestWithParam<Qt::FillRule> {};
 TEST_P(RenderFillGroupsTest, GroupedFillMatchesThePlainPath)
 {
     const FillPath fill = manyContours(GetParam());
-    ASSERT_FALSE(contourGroups(fill).empty()) << "the grouped way must be the one under test";
+    ASSERT_FALSE(buildContourGroups(fill.path).empty()) << "the grouped way must be the one under test";
     for (const QTransform& transform :
          {QTransform::fromScale(0.05, 0.05), QTransform(0.04, 0.02, -0.015, 0.045, 60, 10)}) {
         expectSamePicture(fill, transform);
@@ -124,7 +124,7 @@ TEST(RenderFillGroupsTest, SimplePathsAreFilledAsTheyAre)
     FillPath fill;
     fill.path.addEllipse(QRectF(0, 0, 100, 100));
     fill.path.addRect(QRectF(20, 20, 10, 10));
-    EXPECT_TRUE(contourGroups(fill).empty());
+    EXPECT_TRUE(buildContourGroups(fill.path).empty());
 }
 
 TEST(RenderFillGroupsTest, TracedCorpusArtworkMatchesThePlainPath)
@@ -137,6 +137,6 @@ TEST(RenderFillGroupsTest, TracedCorpusArtworkMatchesThePlainPath)
     const auto* shape = movie->character<engine::model::Shape>(24);
     ASSERT_TRUE(shape);
     const FillPath& fill = shape->layers.at(0).fills.at(0);
-    ASSERT_FALSE(contourGroups(fill).empty());
+    ASSERT_FALSE(buildContourGroups(fill.path).empty());
     expectSamePicture(fill, QTransform::fromScale(0.04, 0.04) * QTransform::fromTranslate(200, 150));
 }

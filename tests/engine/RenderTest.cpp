@@ -2,7 +2,7 @@
 #include "TimelineFixture.h"
 #include "PixelChecks.h"
 #include "render/StageRenderer.h"
-#include "timeline/MoviePlayer.h"
+#include "stage/Stage.h"
 
 #include <QImage>
 #include <QPainter>
@@ -11,7 +11,7 @@
 
 using namespace florvane::test;
 using engine::render::ScaleMode;
-using engine::timeline::MoviePlayer;
+using engine::Stage;
 
 namespace {
 
@@ -29,7 +29,7 @@ QRectF tw(double x, double y, double w, double h)
 QImage render(const std::shared_ptr<const model::Movie>& movie, QSize size = {200, 100},
               ScaleMode mode = ScaleMode::ShowAll)
 {
-    return renderImage(MoviePlayer(movie), size, mode);
+    return Stage(movie).renderImage(size, mode);
 }
 
 testing::AssertionResult near(const QImage& image, int x, int y, model::Rgba want, int tolerance = 3)
@@ -317,11 +317,11 @@ TEST(RenderTest, DrawsIntoPartOfADeviceOnly)
     MovieBuilder b = stageBuilder();
     b.addRect(1, tw(-1000, -1000, 3000, 3000), Red); // far beyond the stage
     b.setRoot({{placeAt(1, 1)}});
-    MoviePlayer player(b.build());
+    Stage player(b.build());
     QImage image(300, 100, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::magenta);
     QPainter painter(&image);
-    engine::render::renderFrame(painter, player, QRectF(100, 0, 200, 100), ScaleMode::ShowAll);
+    player.render(painter, QRectF(100, 0, 200, 100), ScaleMode::ShowAll);
     painter.end();
     EXPECT_EQ(image.pixelColor(50, 50), QColor(Qt::magenta)) << "nothing drawn outside the area";
     EXPECT_TRUE(near(image, 200, 50, Red));

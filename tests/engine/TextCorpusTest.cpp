@@ -42,11 +42,11 @@ TEST_P(TextCorpusTest, TextShowsWhereAndAsTheAuthorDrewIt)
     const QString dir = corpusDir();
     if (dir.isEmpty())
         GTEST_SKIP() << "the corpus folder is absent";
-    engine::timeline::MoviePlayer player(engine::model::loadMovieFile(dir + "/" + c.file));
+    engine::Stage player(engine::model::loadMovieFile(dir + "/" + c.file));
     for (int i = 0; i < c.frame; ++i)
         player.advance();
     const QRectF stage = player.movie().stage;
-    const QImage image = renderPlayer(player, QSize(int(stage.width() / 20), int(stage.height() / 20)));
+    const QImage image = player.renderImage(QSize(int(stage.width() / 20), int(stage.height() / 20)));
     EXPECT_GE(pixelsLike(image, c.area, c.color), c.atLeast) << c.file;
     if (!c.clear.isEmpty()) {
         EXPECT_EQ(pixelsLike(image, c.clear, c.ground, 12), c.clear.width() * c.clear.height()) << c.file;

@@ -4,11 +4,10 @@
 
 #include "SwfWriter.h"
 #include "model/MovieLoader.h"
-#include "render/StageRenderer.h"
-#include "timeline/MoviePlayer.h"
+#include "PixelChecks.h"
+#include "stage/Stage.h"
 
 #include <QImage>
-#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -17,25 +16,10 @@
 
 namespace florvane::test {
 
-inline QImage renderPlayer(const engine::timeline::MoviePlayer& player, QSize size)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::magenta);
-    QPainter painter(&image);
-    engine::render::renderFrame(painter, player, QRectF(QPointF(0, 0), QSizeF(size)),
-                                engine::render::ScaleMode::ShowAll);
-    return image;
-}
-
+// Text edges are anti-aliased, so text checks allow more by default.
 inline testing::AssertionResult pixelNear(const QImage& image, int x, int y, QColor want, int tolerance = 8)
 {
-    const QColor got = image.pixelColor(x, y);
-    const int diff = std::max({std::abs(got.red() - want.red()), std::abs(got.green() - want.green()),
-                               std::abs(got.blue() - want.blue())});
-    if (diff <= tolerance)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "pixel " << x << "," << y << " is " << got.name().toStdString()
-                                       << " instead of " << want.name().toStdString();
+    return pixelNear<QColor>(image, x, y, want, tolerance);
 }
 
 // How many pixels of a rectangle are far from 'background'.

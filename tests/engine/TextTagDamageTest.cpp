@@ -62,12 +62,12 @@ QByteArray movieWith(const TagCase& tag, const std::vector<std::uint8_t>& body)
 
 void playAndDraw(const QByteArray& bytes)
 {
-    engine::timeline::MoviePlayer player(engine::model::loadMovie(bytes));
+    engine::Stage player(engine::model::loadMovie(bytes));
     player.pointerMove({100, 100});
     player.pointerPress({100, 100});
     player.pointerRelease({100, 100});
     player.advance();
-    renderPlayer(player, {100, 50});
+    player.renderImage({100, 50});
 }
 
 TEST(TextTagDamageTest, EveryCutLengthLoadsAndDraws)

@@ -42,12 +42,12 @@ std::vector<TextRecordDesc> twoRecords()
     return {first, second};
 }
 
-engine::timeline::MoviePlayer playerFor(SwfWriter& w, const Placement& placement)
+engine::Stage playerFor(SwfWriter& w, const Placement& placement)
 {
     w.place(placement);
     w.showFrame();
     w.end();
-    return engine::timeline::MoviePlayer(model::loadMovie(w.toBytes()));
+    return engine::Stage(model::loadMovie(w.toBytes()));
 }
 
 struct Variant {
@@ -66,14 +66,14 @@ TEST_P(TextRunTest, GlyphsLandWhereRecordsPutThePen)
     w.rawTag(v.text2 ? 33 : 11, defineText(2, QRect(0, 0, 4000, 2000), {}, twoRecords(), v.text2));
     Placement p;
     p.character = 2;
-    const engine::timeline::MoviePlayer player = playerFor(w, p);
+    const engine::Stage player = playerFor(w, p);
 
     const auto* text = player.movie().character<model::Text>(2);
     ASSERT_NE(text, nullptr) << v.what;
     ASSERT_EQ(text->runs.size(), 2u) << v.what;
     EXPECT_EQ(text->runs[1].glyphs[0].x, 1000) << v.what << ": the second record goes on from the pen";
 
-    const QImage image = renderPlayer(player, {200, 100});
+    const QImage image = player.renderImage({200, 100});
     EXPECT_TRUE(pixelNear(image, 20, 40, Red)) << v.what;
     EXPECT_TRUE(pixelNear(image, 40, 40, Background)) << v.what << ": the advance leaves a gap";
     EXPECT_TRUE(pixelNear(image, 60, 40, Red)) << v.what;
@@ -106,8 +106,8 @@ TEST(TextTransformTest, TextMatrixThenPlacementThenColourTransform)
     p.matrix = QTransform::fromTranslate(2000, 0);
     p.colorMultiply = std::array<int, 4>{0, 256, 256, 256};
     p.colorAdd = std::array<int, 4>{0, 0, 255, 0};
-    const engine::timeline::MoviePlayer player = playerFor(w, p);
-    const QImage image = renderPlayer(player, {200, 100});
+    const engine::Stage player = playerFor(w, p);
+    const QImage image = player.renderImage({200, 100});
     EXPECT_TRUE(pixelNear(image, 102, 2, Blue)) << "red made blue by the colour transform";
     EXPECT_TRUE(pixelNear(image, 138, 38, Blue));
     EXPECT_TRUE(pixelNear(image, 142, 20, Background));
@@ -129,7 +129,7 @@ TEST(TextTransformTest, Text2ColourAlphaBlends)
     w.rawTag(33, defineText(2, QRect(0, 0, 4000, 2000), {}, {r}, true));
     Placement p;
     p.character = 2;
-    const QImage image = renderPlayer(playerFor(w, p), {200, 100});
+    const QImage image = playerFor(w, p).renderImage({200, 100});
     EXPECT_TRUE(pixelNear(image, 20, 40, QColor(255, 127, 127)));
 }
 
@@ -150,9 +150,9 @@ TEST(TextDamageTest, MissingFontsAndGlyphIndicesDrawNothingAndDoNotFail)
     w.rawTag(11, defineText(2, QRect(0, 0, 4000, 2000), {}, {unknownFont, badIndex}));
     Placement p;
     p.character = 2;
-    const engine::timeline::MoviePlayer player = playerFor(w, p);
+    const engine::Stage player = playerFor(w, p);
     EXPECT_FALSE(player.movie().problems.empty());
-    const QImage image = renderPlayer(player, {200, 100});
+    const QImage image = player.renderImage({200, 100});
     EXPECT_TRUE(pixelNear(image, 20, 40, Background)) << "a font that is not there draws nothing";
     EXPECT_TRUE(pixelNear(image, 60, 40, Background)) << "a glyph index past the font draws nothing";
     EXPECT_TRUE(pixelNear(image, 100, 40, Red)) << "the next glyph still draws, red carried over";

@@ -3,7 +3,7 @@
 #include "TimelineFixture.h"
 #include "timeline/DisplayList.h"
 #include "timeline/Instance.h"
-#include "timeline/MoviePlayer.h"
+#include "stage/Stage.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 using namespace florvane::test;
 using engine::timeline::DisplayList;
 using engine::timeline::Instance;
-using engine::timeline::MoviePlayer;
+using engine::Stage;
 
 namespace {
 
@@ -28,7 +28,7 @@ std::string contents(const DisplayList& list)
     return out;
 }
 
-const Instance& at(const MoviePlayer& player, std::uint16_t depth)
+const Instance& at(const Stage& player, std::uint16_t depth)
 {
     const Instance* instance = player.displayList().find(depth);
     if (!instance)
@@ -57,23 +57,23 @@ TEST(TimelineTest, PlaceMoveReplaceAndRemoveFollowTheTags)
         {replaceAt(2, 12), recolour},
         {removeAt(1), removeAt(9) /* nothing there */},
     });
-    MoviePlayer player(b.build());
+    Stage player(b.build());
 
     EXPECT_EQ(contents(player.displayList()), "1:10 2:11");
-    EXPECT_EQ(at(player, 2).name, "box");
+    EXPECT_EQ(at(player, 2).placement.name, "box");
 
     player.advance();
     EXPECT_EQ(contents(player.displayList()), "1:10 2:11");
-    EXPECT_EQ(at(player, 1).matrix, QTransform::fromTranslate(100, 20));
+    EXPECT_EQ(at(player, 1).placement.matrix, QTransform::fromTranslate(100, 20));
 
     player.advance();
     // The replaced object keeps what the tag did not give: matrix, colour, name.
     const Instance& replaced = at(player, 2);
     EXPECT_EQ(replaced.characterId, 12);
-    EXPECT_EQ(replaced.matrix, QTransform::fromTranslate(40, 0));
-    EXPECT_EQ(replaced.colorTransform.redMultiply, 128);
-    EXPECT_EQ(replaced.name, "box");
-    EXPECT_EQ(replaced.ratio, 7);
+    EXPECT_EQ(replaced.placement.matrix, QTransform::fromTranslate(40, 0));
+    EXPECT_EQ(replaced.placement.colorTransform.redMultiply, 128);
+    EXPECT_EQ(replaced.placement.name, "box");
+    EXPECT_EQ(replaced.placement.ratio, 7);
 
     player.advance();
     EXPECT_EQ(contents(player.displayList()), "2:12");
@@ -83,7 +83,7 @@ TEST(TimelineTest, PlaceMoveReplaceAndRemoveFollowTheTags)
     player.advance();
     EXPECT_EQ(player.currentFrame(), 0);
     EXPECT_EQ(contents(player.displayList()), "1:10 2:11");
-    EXPECT_EQ(at(player, 1).matrix, QTransform());
+    EXPECT_EQ(at(player, 1).placement.matrix, QTransform());
 }
 
 TEST(TimelineTest, PlacementsOfMissingCharactersAreIgnored)
@@ -92,7 +92,7 @@ TEST(TimelineTest, PlacementsOfMissingCharactersAreIgnored)
     b.addShape(10);
     model::PlaceObject moveNothing = moveAt(5, QTransform::fromTranslate(1, 1));
     b.setRoot({{placeAt(1, 99), placeAt(2, 10), moveNothing, replaceAt(2, 98)}});
-    MoviePlayer player(b.build());
+    Stage player(b.build());
     EXPECT_EQ(contents(player.displayList()), "2:10");
     EXPECT_EQ(at(player, 2).characterId, 10);
 }
@@ -105,7 +105,7 @@ TEST(TimelineTest, SpritesStartAtTheirFirstFrameAndLoop)
     b.addShape(12);
     b.addSprite(20, {{placeAt(1, 10)}, {replaceAt(1, 11)}, {replaceAt(1, 12)}});
     b.setRoot({{}, {placeAt(1, 20)}, {}, {}, {}, {}});
-    MoviePlayer player(b.build());
+    Stage player(b.build());
 
     player.advance(); // the sprite appears, on its own frame 0
     ASSERT_TRUE(at(player, 1).isSprite());
@@ -127,7 +127,7 @@ TEST(TimelineTest, StoppedRootStillRunsItsSprites)
     b.addShape(10);
     b.addSprite(20, {{placeAt(1, 10)}, {}, {}});
     b.setRoot({{placeAt(1, 20)}, {}});
-    MoviePlayer player(b.build());
+    Stage player(b.build());
     player.stop();
     player.advance();
     player.advance();
@@ -147,7 +147,7 @@ TEST(TimelineTest, GotoKeepsObjectsThatStayAndRebuildsTheRest)
     frames[5] = {placeAt(2, 21)};                            // from frame 5 on
     frames[8] = {moveAt(1, QTransform::fromTranslate(9, 9))}; // moved at 8
     b.setRoot(frames);
-    MoviePlayer player(b.build());
+    Stage player(b.build());
     for (int i = 0; i < 9; ++i)
         player.advance();
     ASSERT_EQ(player.currentFrame(), 9);
@@ -158,7 +158,7 @@ TEST(TimelineTest, GotoKeepsObjectsThatStayAndRebuildsTheRest)
     EXPECT_EQ(player.currentFrame(), 3);
     EXPECT_EQ(contents(player.displayList()), "1:20");
     EXPECT_EQ(at(player, 1).nested.frame, 9) << "the sprite that stayed keeps its playhead";
-    EXPECT_EQ(at(player, 1).matrix, QTransform()) << "its placement is frame 3's";
+    EXPECT_EQ(at(player, 1).placement.matrix, QTransform()) << "its placement is frame 3's";
 
     player.gotoFrame(7); // forwards: the depth-2 sprite is new again
     EXPECT_EQ(contents(player.displayList()), "1:20 2:21");
@@ -168,7 +168,7 @@ TEST(TimelineTest, GotoKeepsObjectsThatStayAndRebuildsTheRest)
     // Beyond either end clamps.
     player.gotoFrame(500);
     EXPECT_EQ(player.currentFrame(), 11);
-    EXPECT_EQ(at(player, 1).matrix, QTransform::fromTranslate(9, 9));
+    EXPECT_EQ(at(player, 1).placement.matrix, QTransform::fromTranslate(9, 9));
     player.gotoFrame(-4);
     EXPECT_EQ(player.currentFrame(), 0);
 }
@@ -183,7 +183,7 @@ TEST(TimelineTest, ObjectPlacedAgainAtTheSameDepthIsANewObject)
     frames[3] = {removeAt(1)};
     frames[4] = {placeAt(1, 20)}; // same character, same depth, new object
     b.setRoot(frames);
-    MoviePlayer player(b.build());
+    Stage player(b.build());
     for (int i = 0; i < 6; ++i)
         player.advance();
     ASSERT_EQ(at(player, 1).nested.frame, 2);
@@ -216,10 +216,10 @@ TEST(TimelineTest, CheckpointedGotosMatchReplayFromTheStart)
         }
     }
     b.setRoot(frames);
-    MoviePlayer fast(b.build());
-    MoviePlayer reference(b.build());
-    fast.setCheckpointInterval(16);
-    reference.setCheckpointInterval(0);
+    Stage fast(b.build());
+    Stage reference(b.build());
+    fast.player().setCheckpointInterval(16);
+    reference.player().setCheckpointInterval(0);
 
     for (int step = 0; step < 120; ++step) {
         if (random() % 3 == 0) {
@@ -246,7 +246,7 @@ TEST(TimelineTest, CheckpointsShareObjectsInsteadOfCopyingThem)
     std::vector<FrameTags> frames(100);
     frames[0] = {placeAt(1, 10), placeAt(2, 10)};
     b.setRoot(frames);
-    MoviePlayer player(b.build());
+    Stage player(b.build());
     player.gotoFrame(90);
     const DisplayList atNinety = player.displayList();
     player.gotoFrame(10);
@@ -263,7 +263,7 @@ TEST(TimelineTest, SelfPlacingSpritesStayBounded)
     b.addSprite(41, {{placeAt(1, 42)}});
     b.addSprite(42, {{placeAt(1, 41)}});
     b.setRoot({{placeAt(2, 41), placeAt(1, 40)}, {}});
-    MoviePlayer player(b.build());
+    Stage player(b.build());
     for (int i = 0; i < 5; ++i)
         player.advance();
     player.gotoFrame(0);

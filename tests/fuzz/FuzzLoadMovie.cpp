@@ -4,12 +4,9 @@
 // goto back and forth, the way the player meets it.
 #include "io/Error.h"
 #include "model/MovieLoader.h"
-#include "render/StageRenderer.h"
-#include "timeline/MoviePlayer.h"
+#include "stage/Stage.h"
 
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 
 #include <cstddef>
 #include <cstdint>
@@ -21,20 +18,17 @@ constexpr int FramesDrawn = 4;
 
 void playAndDraw(const std::shared_ptr<const engine::model::Movie>& movie)
 {
-    engine::timeline::MoviePlayer player(movie);
-    QImage image(64, 48, QImage::Format_ARGB32_Premultiplied);
+    engine::Stage stage(movie);
+    const QSize size(64, 48);
     const auto mode = static_cast<engine::render::ScaleMode>(movie->version % 4);
-    player.play();
+    stage.play();
     for (int frame = 0; frame < FramesDrawn; ++frame) {
-        QPainter painter(&image);
-        engine::render::renderFrame(painter, player, QRectF(image.rect()), mode);
-        painter.end();
-        player.advance();
+        stage.renderImage(size, mode);
+        stage.advance();
     }
-    player.gotoFrame(player.frameCount() - 1);
-    player.gotoFrame(0);
-    QPainter painter(&image);
-    engine::render::renderFrame(painter, player, QRectF(image.rect()), mode);
+    stage.gotoFrame(stage.frameCount() - 1);
+    stage.gotoFrame(0);
+    stage.renderImage(size, mode);
 }
 
 } // namespace

@@ -1,14 +1,18 @@
 #include "ActionList.h"
 
+#include "io/ActionCode.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <optional>
 
-namespace engine::timeline {
+namespace engine::script {
 
 namespace {
+
+using A = io::ActionCode;
 
 // A script that has not finished after this many actions loops.
 constexpr int MaxSteps = 20000;
@@ -211,7 +215,7 @@ void Script::gotoFrame2(std::span<const std::uint8_t> payload)
     const int bias = (flags & 0x02) ? in.u16() : 0;
     const Value target = pop();
     FrameAction action;
-    action.code = 0x9F;
+    action.code = std::uint8_t(A::GotoFrame2);
     const double asNumber = toNumber(target);
     if (target.type != Value::Type::String || !std::isnan(asNumber)) {
         // Numbers count from 1, as _currentframe does.
@@ -229,7 +233,7 @@ void Script::gotoFrame2(std::span<const std::uint8_t> payload)
         action.label = std::move(label);
     }
     emit(std::move(action));
-    emitKind((flags & 0x01) ? FrameAction::Kind::Play : FrameAction::Kind::Stop, 0x9F);
+    emitKind((flags & 0x01) ? FrameAction::Kind::Play : FrameAction::Kind::Stop, std::uint8_t(A::GotoFrame2));
 }
 
 std::optional<std::size_t> Script::functionBodySize(std::uint8_t code, std::span<const std::uint8_t> payload,
@@ -238,7 +242,7 @@ std::optional<std::size_t> Script::functionBodySize(std::uint8_t code, std::span
     Reader in(payload);
     named = !in.string().empty();
     const std::uint16_t params = in.u16();
-    if (code == 0x8E) {
+    if (static_cast<A>(code) == A::DefineFunction2) {
         in.u8();  // register count
         in.u16(); // flags
         for (int i = 0; i < params && in.ok(); ++i) {
@@ -257,64 +261,64 @@ std::optional<std::size_t> Script::functionBodySize(std::uint8_t code, std::span
 bool Script::step(std::uint8_t code, std::span<const std::uint8_t> payload, std::size_t& pc)
 {
     using K = FrameAction::Kind;
-    switch (code) {
+    switch (static_cast<A>(code)) {
     // Timeline control.
-    case 0x04: emitKind(K::NextFrame, code); return true;
-    case 0x05: emitKind(K::PreviousFrame, code); return true;
-    case 0x06: emitKind(K::Play, code); return true;
-    case 0x07: emitKind(K::Stop, code); return true;
-    case 0x81: {
+    case A::NextFrame: emitKind(K::NextFrame, code); return true;
+    case A::PreviousFrame: emitKind(K::PreviousFrame, code); return true;
+    case A::Play: emitKind(K::Play, code); return true;
+    case A::Stop: emitKind(K::Stop, code); return true;
+    case A::GotoFrame: {
         if (payload.size() < 2)
             return true;
         FrameAction a{K::GotoFrame, payload[0] | (payload[1] << 8), {}, code};
         emit(std::move(a));
         return true;
     }
-    case 0x8C: {
+    case A::GoToLabel: {
         Reader in(payload);
         emit(FrameAction{K::GotoLabel, 0, in.string(), code});
         return true;
     }
-    case 0x9F: gotoFrame2(payload); return true;
-    case 0x8B: {
+    case A::GotoFrame2: gotoFrame2(payload); return true;
+    case A::SetTarget: {
         // An empty target name returns to this timeline.
         Reader in(payload);
         m_otherTarget = !in.string().empty();
         return true;
     }
-    case 0x20: {
+    case A::SetTarget2: {
         const std::string target = toText(pop());
         m_otherTarget = !target.empty() && target != "this";
         return true;
     }
     // Everything is loaded: waiting for a frame never skips.
-    case 0x8A: return true;
-    case 0x8D: pop(); return true;
+    case A::WaitForFrame: return true;
+    case A::WaitForFrame2: pop(); return true;
 
     // No effect on the timeline.
-    case 0x00: return false;
-    case 0x08: case 0x09: case 0x28: return true;
-    case 0x83: return true;
-    case 0x9A: popMany(2); return true;
-    case 0x17: case 0x26: case 0x25: case 0x41: pop(); return true;
-    case 0x1D: {
+    case A::End: return false;
+    case A::ToggleQuality: case A::StopSounds: case A::EndDrag: return true;
+    case A::GetUrl: return true;
+    case A::GetUrl2: popMany(2); return true;
+    case A::Pop: case A::Trace: case A::RemoveSprite: case A::DefineLocal2: pop(); return true;
+    case A::SetVariable: {
         Value v = pop();
         m_variables[toText(pop())] = std::move(v);
         return true;
     }
-    case 0x3C: {
+    case A::DefineLocal: {
         Value v = pop();
         m_variables[toText(pop())] = std::move(v);
         return true;
     }
-    case 0x23: case 0x24: case 0x4F: popMany(3); return true;
-    case 0x69: popMany(2); return true;
-    case 0x87: {
+    case A::SetProperty: case A::CloneSprite: case A::SetMember: popMany(3); return true;
+    case A::Extends: popMany(2); return true;
+    case A::StoreRegister: {
         if (!payload.empty() && payload[0] < 4 && !m_stack.empty())
             m_registers[payload[0]] = m_stack.back();
         return true;
     }
-    case 0x88: {
+    case A::ConstantPool: {
         Reader in(payload);
         const std::uint16_t count = in.u16();
         m_constants.clear();
@@ -322,9 +326,9 @@ bool Script::step(std::uint8_t code, std::span<const std::uint8_t> payload, std:
             m_constants.push_back(in.string());
         return in.ok();
     }
-    case 0x96: return push(payload);
-    case 0x4C: push(m_stack.empty() ? Value{} : m_stack.back()); return true;
-    case 0x4D: {
+    case A::Push: return push(payload);
+    case A::PushDuplicate: push(m_stack.empty() ? Value{} : m_stack.back()); return true;
+    case A::StackSwap: {
         Value a = pop();
         Value b = pop();
         push(std::move(a));
@@ -333,8 +337,8 @@ bool Script::step(std::uint8_t code, std::span<const std::uint8_t> payload, std:
     }
 
     // Values.
-    case 0x1C: push(property(toText(pop()))); return true;
-    case 0x22: {
+    case A::GetVariable: push(property(toText(pop()))); return true;
+    case A::GetProperty: {
         const int index = int(toNumber(pop()));
         const std::string target = toText(pop());
         if (!target.empty() && target != "/" && target != "_root" && target != "this")
@@ -347,100 +351,100 @@ bool Script::step(std::uint8_t code, std::span<const std::uint8_t> payload, std:
             push(Value{});
         return true;
     }
-    case 0x4E: {
+    case A::GetMember: {
         const std::string name = toText(pop());
         pop();
         push(name.starts_with('_') ? property(name) : Value{});
         return true;
     }
-    case 0x3D:
-    case 0x52: {
+    case A::CallFunction:
+    case A::CallMethod: {
         const std::string name = toText(pop());
-        if (code == 0x52)
+        if (static_cast<A>(code) == A::CallMethod)
             pop(); // the object
         popMany(toNumber(pop()));
         push(name == "getBytesLoaded" || name == "getBytesTotal" ? Value::num(LoadedBytes) : Value{});
         return true;
     }
-    case 0x40: case 0x53: {
+    case A::NewObject: case A::NewMethod: {
         pop();
-        if (code == 0x53)
+        if (static_cast<A>(code) == A::NewMethod)
             pop();
         popMany(toNumber(pop()));
         push(Value{});
         return true;
     }
-    case 0x42: popMany(toNumber(pop())); push(Value{}); return true;
-    case 0x43: popMany(2 * toNumber(pop())); push(Value{}); return true;
-    case 0x34: push(Value::num(0)); return true;
-    case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x3F: case 0x47:
-    case 0x60: case 0x61: case 0x62: case 0x63: case 0x64: case 0x65: {
+    case A::InitArray: popMany(toNumber(pop())); push(Value{}); return true;
+    case A::InitObject: popMany(2 * toNumber(pop())); push(Value{}); return true;
+    case A::GetTime: push(Value::num(0)); return true;
+    case A::Add: case A::Subtract: case A::Multiply: case A::Divide: case A::Modulo: case A::Add2:
+    case A::BitAnd: case A::BitOr: case A::BitXor: case A::BitLShift: case A::BitRShift: case A::BitURShift: {
         const Value b = pop();
         const Value a = pop();
-        if (code == 0x47 && (a.type == Value::Type::String || b.type == Value::Type::String)) {
+        if (static_cast<A>(code) == A::Add2 && (a.type == Value::Type::String || b.type == Value::Type::String)) {
             push(Value::str(toText(a) + toText(b)));
             return true;
         }
         const double x = toNumber(a), y = toNumber(b);
         double r = 0;
-        switch (code) {
-        case 0x0A: case 0x47: r = x + y; break;
-        case 0x0B: r = x - y; break;
-        case 0x0C: r = x * y; break;
-        case 0x0D: r = x / y; break;
-        case 0x3F: r = std::fmod(x, y); break;
+        switch (static_cast<A>(code)) {
+        case A::Add: case A::Add2: r = x + y; break;
+        case A::Subtract: r = x - y; break;
+        case A::Multiply: r = x * y; break;
+        case A::Divide: r = x / y; break;
+        case A::Modulo: r = std::fmod(x, y); break;
         default: r = 0; break; // bit operations do not steer timelines
         }
         push(Value::num(r));
         return true;
     }
-    case 0x21: {
+    case A::StringAdd: {
         const Value b = pop();
         push(Value::str(toText(pop()) + toText(b)));
         return true;
     }
-    case 0x0E: case 0x49: case 0x66: case 0x13: {
+    case A::Equals: case A::Equals2: case A::StrictEquals: case A::StringEquals: {
         const Value b = pop();
         push(Value::boolean(looselyEqual(pop(), b)));
         return true;
     }
-    case 0x0F: case 0x48: case 0x29: {
+    case A::Less: case A::Less2: case A::StringLess: {
         const Value b = pop();
         push(Value::boolean(less(pop(), b)));
         return true;
     }
-    case 0x67: case 0x68: {
+    case A::Greater: case A::StringGreater: {
         const Value b = pop();
         push(Value::boolean(less(b, pop())));
         return true;
     }
-    case 0x10: case 0x11: {
+    case A::And: case A::Or: {
         const bool b = toBool(pop());
         const bool a = toBool(pop());
-        push(Value::boolean(code == 0x10 ? (a && b) : (a || b)));
+        push(Value::boolean(static_cast<A>(code) == A::And ? (a && b) : (a || b)));
         return true;
     }
-    case 0x12: push(Value::boolean(!toBool(pop()))); return true;
-    case 0x18: push(Value::num(std::trunc(toNumber(pop())))); return true;
-    case 0x4A: push(Value::num(toNumber(pop()))); return true;
-    case 0x4B: push(Value::str(toText(pop()))); return true;
-    case 0x50: push(Value::num(toNumber(pop()) + 1)); return true;
-    case 0x51: push(Value::num(toNumber(pop()) - 1)); return true;
-    case 0x14: case 0x31: push(Value::num(double(toText(pop()).size()))); return true;
-    case 0x30: case 0x32: case 0x33: case 0x36: case 0x37: case 0x44: case 0x45: case 0x3B:
+    case A::Not: push(Value::boolean(!toBool(pop()))); return true;
+    case A::ToInteger: push(Value::num(std::trunc(toNumber(pop())))); return true;
+    case A::ToNumber: push(Value::num(toNumber(pop()))); return true;
+    case A::ToString: push(Value::str(toText(pop()))); return true;
+    case A::Increment: push(Value::num(toNumber(pop()) + 1)); return true;
+    case A::Decrement: push(Value::num(toNumber(pop()) - 1)); return true;
+    case A::StringLength: case A::MbStringLength: push(Value::num(double(toText(pop()).size()))); return true;
+    case A::RandomNumber: case A::CharToAscii: case A::AsciiToChar: case A::MbCharToAscii: case A::MbAsciiToChar: case A::TypeOf: case A::TargetPath: case A::Delete2:
         pop();
         push(Value{});
         return true;
-    case 0x3A: case 0x54: popMany(2); push(Value{}); return true;
-    case 0x15: case 0x35: popMany(3); push(Value{}); return true;
+    case A::Delete: case A::InstanceOf: popMany(2); push(Value{}); return true;
+    case A::StringExtract: case A::MbStringExtract: popMany(3); push(Value{}); return true;
 
     // Control flow.
-    case 0x99:
-    case 0x9D: {
+    case A::Jump:
+    case A::If: {
         if (payload.size() < 2)
             return false;
         const auto offset = std::int16_t(payload[0] | (payload[1] << 8));
-        if (code == 0x9D && !toBool(pop()))
+        if (static_cast<A>(code) == A::If && !toBool(pop()))
             return true;
         const long long target = static_cast<long long>(pc) + offset;
         if (target < 0 || target > static_cast<long long>(m_code.size()))
@@ -448,8 +452,8 @@ bool Script::step(std::uint8_t code, std::span<const std::uint8_t> payload, std:
         pc = std::size_t(target);
         return true;
     }
-    case 0x9B:
-    case 0x8E: {
+    case A::DefineFunction:
+    case A::DefineFunction2: {
         // A function is defined, not run: step over its body.
         bool named = false;
         const std::optional<std::size_t> body = functionBodySize(code, payload, named);
@@ -460,7 +464,7 @@ bool Script::step(std::uint8_t code, std::span<const std::uint8_t> payload, std:
             push(Value{});
         return true;
     }
-    case 0x3E: return false;
+    case A::Return: return false;
     default:
         // With, Try, Throw, enumeration, dragging and whatever else needs a
         // real object model.
@@ -500,4 +504,4 @@ ActionList ActionList::decode(std::span<const std::uint8_t> code, const ActionCo
     return Script(code, context).run();
 }
 
-} // namespace engine::timeline
+} // namespace engine::script

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace engine::timeline {
+namespace engine::script {
 
 struct FrameAction {
     enum class Kind { Stop, Play, GotoFrame, GotoLabel, NextFrame, PreviousFrame, Unsupported };
@@ -40,4 +40,4 @@ struct ActionList {
     static ActionList decode(std::span<const std::uint8_t> code, const ActionContext& context = {});
 };
 
-} // namespace engine::timeline
+} // namespace engine::script

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Color.h"
+
+#include <QTransform>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine::model {
+
+// Raw bytes of a record that a later stage reads (a filter list, a clip's
+// event handlers), shared between every instance placed from the same tag.
+using SharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+// How one object sits on a display list: everything a PlaceObject tag or a
+// button record can say about it. Applied and compared here only.
+struct Placement {
+    QTransform matrix; // twips
+    ColorTransform colorTransform;
+    std::uint16_t ratio = 0;
+    std::string name;
+    std::uint16_t clipDepth = 0; // 0: not a mask
+    std::uint8_t blendMode = 0;  // as stored; see io::blendModeFromStored
+    SharedBytes filters;         // FILTERLIST, null when none
+    bool cacheAsBitmap = false;
+    SharedBytes clipActions;     // CLIPACTIONS, null when none
+
+    bool hasFilters() const { return filters && !filters->empty(); }
+
+    friend bool operator==(const Placement& a, const Placement& b)
+    {
+        const bool sameFilters = a.filters == b.filters || (!a.hasFilters() && !b.hasFilters())
+            || (a.filters && b.filters && *a.filters == *b.filters);
+        const bool sameActions = a.clipActions == b.clipActions
+            || (a.clipActions && b.clipActions && *a.clipActions == *b.clipActions);
+        return a.matrix == b.matrix && a.colorTransform == b.colorTransform && a.ratio == b.ratio
+            && a.name == b.name && a.clipDepth == b.clipDepth && a.blendMode == b.blendMode && sameFilters
+            && a.cacheAsBitmap == b.cacheAsBitmap && sameActions;
+    }
+};
+
+// What a PlaceObject tag changes; absent fields keep their value, so a move
+// changes only what the tag gives.
+struct PlacementChange {
+    std::optional<QTransform> matrix;
+    std::optional<ColorTransform> colorTransform;
+    std::optional<std::uint16_t> ratio;
+    std::optional<std::string> name;
+    std::optional<std::uint16_t> clipDepth;
+    std::optional<std::uint8_t> blendMode;
+    SharedBytes filters; // null when the tag has none
+    std::optional<bool> cacheAsBitmap;
+    SharedBytes clipActions;
+
+    // 'keepGeometry': a script has taken the object over, so the timeline
+    // no longer moves, scales or recolours it.
+    void applyTo(Placement& placement, bool keepGeometry = false) const
+    {
+        if (matrix && !keepGeometry)
+            placement.matrix = *matrix;
+        if (colorTransform && !keepGeometry)
+            placement.colorTransform = *colorTransform;
+        if (ratio)
+            placement.ratio = *ratio;
+        if (name)
+            placement.name = *name;
+        if (clipDepth)
+            placement.clipDepth = *clipDepth;
+        if (blendMode)
+            placement.blendMode = *blendMode;
+        if (filters && !filters->empty())
+            placement.filters = filters;
+        if (cacheAsBitmap)
+            placement.cacheAsBitmap = *cacheAsBitmap;
+        if (clipActions)
+            placement.clipActions = clipActions;
+    }
+};
+
+} // namespace engine::model

@@ -1,0 +1,58 @@
+#include "InstanceBounds.h"
+
+#include "BitmapFill.h"
+#include "RenderCache.h"
+#include "model/Bitmap.h"
+#include "model/EditText.h"
+#include "model/MorphShape.h"
+#include "model/Shape.h"
+#include "model/Text.h"
+
+namespace engine::render {
+
+namespace {
+
+constexpr int MaxLevels = 128;
+
+QRectF ownBounds(const timeline::Instance& instance, RenderCache& cache)
+{
+    switch (instance.character->kind) {
+    case model::CharacterKind::Shape: return static_cast<const model::Shape&>(*instance.character).bounds;
+    case model::CharacterKind::MorphShape:
+        return cache.morphShape(static_cast<const model::MorphShape&>(*instance.character), instance.placement.ratio)
+            ->bounds;
+    case model::CharacterKind::Bitmap:
+        return placedBitmapRect(static_cast<const model::Bitmap&>(*instance.character));
+    case model::CharacterKind::Text: return static_cast<const model::Text&>(*instance.character).bounds;
+    case model::CharacterKind::EditText: return static_cast<const model::EditText&>(*instance.character).bounds;
+    default: return {};
+    }
+}
+
+QRectF boundsAt(const timeline::Instance& instance, const QTransform& toDevice, RenderCache& cache, int level)
+{
+    if (!instance.character || level > MaxLevels)
+        return {};
+    if (instance.isSprite() || instance.isButton()) {
+        QRectF united;
+        const timeline::DisplayList& list = instance.nested.displayList;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const timeline::Instance& child = list.instanceAt(i);
+            if (child.placement.clipDepth != 0)
+                continue; // a mask only takes away
+            united |= boundsAt(child, child.placement.matrix * toDevice, cache, level + 1);
+        }
+        return united;
+    }
+    const QRectF own = ownBounds(instance, cache);
+    return own.isNull() ? QRectF() : toDevice.mapRect(own).adjusted(-2, -2, 2, 2);
+}
+
+} // namespace
+
+QRectF instanceBounds(const timeline::Instance& instance, const QTransform& instanceToDevice, RenderCache& cache)
+{
+    return boundsAt(instance, instanceToDevice, cache, 0);
+}
+
+} // namespace engine::render

@@ -1,0 +1,72 @@
+#include "RenderCache.h"
+
+#include "FillGeometry.h"
+
+#include <algorithm>
+
+namespace engine::render {
+
+namespace {
+
+// Moves the entry matching 'match' to the front; false when there is none.
+template <typename Entries, typename Match>
+bool touch(Entries& entries, Match match)
+{
+    auto hit = std::find_if(entries.begin(), entries.end(), match);
+    if (hit == entries.end())
+        return false;
+    entries.splice(entries.begin(), entries, hit);
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<const model::Shape> RenderCache::morphShape(const model::MorphShape& morph, std::uint16_t ratio)
+{
+    MorphEntries& entries = m_morphs[&morph];
+    if (touch(entries, [ratio](const auto& e) { return e.first == ratio; }))
+        return entries.front().second;
+    if (entries.size() >= ratiosPerMorph) {
+        forgetShape(*entries.back().second);
+        entries.pop_back();
+    }
+    entries.emplace_front(ratio, morph.build(ratio));
+    return entries.front().second;
+}
+
+const QImage& RenderCache::transformedBitmap(const model::Bitmap& bitmap, const model::ColorTransform& cx)
+{
+    if (cx.isIdentity() || bitmap.image().isNull())
+        return bitmap.image();
+    BitmapEntries& entries = m_bitmaps[&bitmap];
+    if (touch(entries, [&cx](const auto& e) { return e.first == cx; }))
+        return entries.front().second;
+    if (entries.size() >= transformsPerBitmap)
+        entries.pop_back();
+    entries.emplace_front(cx, model::applyColorTransform(bitmap.image(), cx));
+    return entries.front().second;
+}
+
+const std::vector<QPainterPath>& RenderCache::contourGroups(const model::FillPath& fill)
+{
+    auto it = m_groups.find(&fill);
+    if (it == m_groups.end())
+        it = m_groups.emplace(&fill, buildContourGroups(fill.path)).first;
+    return it->second;
+}
+
+void RenderCache::forgetShape(const model::Shape& shape)
+{
+    for (const model::ShapeLayer& layer : shape.layers)
+        for (const model::FillPath& fill : layer.fills)
+            m_groups.erase(&fill);
+}
+
+void RenderCache::clear()
+{
+    m_morphs.clear();
+    m_bitmaps.clear();
+    m_groups.clear();
+}
+
+} // namespace engine::render

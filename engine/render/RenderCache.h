@@ -1,0 +1,52 @@
+#pragma once
+
+// What drawing works out once and keeps for the frames after: the shapes of
+// morphs at the ratios shown, bitmaps under colour transforms, contour groups
+// of heavy fill paths. Lives beside a stage, never in the movie, so a loaded
+// movie stays immutable and can be shared. Keys are the movie's own objects,
+// which outlive the cache. Bounded: each kind keeps only its last few entries.
+
+#include "model/Bitmap.h"
+#include "model/Color.h"
+#include "model/MorphShape.h"
+#include "model/Shape.h"
+
+#include <QImage>
+#include <QPainterPath>
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace engine::render {
+
+class RenderCache {
+public:
+    // A tween asks for each ratio on every redraw.
+    static constexpr std::size_t ratiosPerMorph = 8;
+    // An instance that fades asks for the same transforms frame after frame.
+    static constexpr std::size_t transformsPerBitmap = 4;
+
+    std::shared_ptr<const model::Shape> morphShape(const model::MorphShape& morph, std::uint16_t ratio);
+    // The bitmap's image with 'cx' applied to every pixel.
+    const QImage& transformedBitmap(const model::Bitmap& bitmap, const model::ColorTransform& cx);
+    // The contours of 'fill' split into groups that do not overlap; empty
+    // when the path is better filled directly.
+    const std::vector<QPainterPath>& contourGroups(const model::FillPath& fill);
+
+    void clear();
+
+private:
+    void forgetShape(const model::Shape& shape);
+
+    using MorphEntries = std::list<std::pair<std::uint16_t, std::shared_ptr<const model::Shape>>>;
+    using BitmapEntries = std::list<std::pair<model::ColorTransform, QImage>>;
+    std::unordered_map<const model::MorphShape*, MorphEntries> m_morphs;
+    std::unordered_map<const model::Bitmap*, BitmapEntries> m_bitmaps;
+    std::unordered_map<const model::FillPath*, std::vector<QPainterPath>> m_groups;
+};
+
+} // namespace engine::render

@@ -1,0 +1,80 @@
+#include "Stage.h"
+
+#include "render/RenderCache.h"
+#include "script/FrameControlHost.h"
+#include "timeline/DisplayList.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace engine {
+
+Stage::Stage(std::shared_ptr<const model::Movie> movie, StageOptions options)
+    : m_scripts(options.scripts ? std::move(options.scripts)
+                                : std::make_unique<script::FrameControlHost>(options.diagnostics)),
+      m_options(std::move(options)),
+      m_cache(std::make_unique<render::RenderCache>())
+{
+    m_clock.setFrameRate(movie->frameRate);
+    m_player = std::make_unique<timeline::MoviePlayer>(
+        std::move(movie), timeline::PlayerHosts{m_scripts.get(), m_options.events, m_options.diagnostics});
+}
+
+Stage::~Stage() = default;
+
+const model::Movie& Stage::movie() const
+{
+    return m_player->movie();
+}
+
+void Stage::startClock(Clock::time_point now)
+{
+    m_clock.start(now);
+}
+
+int Stage::tick(Clock::time_point now)
+{
+    const int due = m_clock.ticksDue(now);
+    for (int i = 0; i < due; ++i)
+        m_player->advance();
+    return due;
+}
+
+QTransform Stage::viewTransform(const QRectF& area, render::ScaleMode mode) const
+{
+    return render::stageTransform(movie().stage, area.size(), mode) * QTransform::fromTranslate(area.x(), area.y());
+}
+
+std::optional<QPointF> Stage::stagePointAt(QPointF areaPoint, const QRectF& area, render::ScaleMode mode) const
+{
+    bool invertible = false;
+    const QTransform back = viewTransform(area, mode).inverted(&invertible);
+    if (!invertible)
+        return std::nullopt;
+    return back.map(areaPoint);
+}
+
+void Stage::render(QPainter& painter, const QRectF& area, render::ScaleMode mode) const
+{
+    render::renderFrame(painter, movie(), displayList(), area, mode, *m_cache);
+}
+
+QSize Stage::stageSize() const
+{
+    const QRectF& stage = movie().stage;
+    return {std::max(1, int(std::lround(stage.width() / 20))), std::max(1, int(std::lround(stage.height() / 20)))};
+}
+
+QImage Stage::renderImage(QSize size, render::ScaleMode mode) const
+{
+    if (size.isEmpty())
+        size = stageSize();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    render(painter, QRectF(QPointF(0, 0), QSizeF(size)), mode);
+    return image;
+}
+
+} // namespace engine

@@ -1,0 +1,110 @@
+#pragma once
+
+// A movie running headless: its player, clock, input and script and sound
+// hosts, drawn on request into any painter or an image. The movie control,
+// florvane-tool, the benchmarks, the fuzz targets and the tests all run
+// movies through a stage.
+
+#include "io/Diagnostics.h"
+#include "render/StageRenderer.h"
+#include "timeline/FrameClock.h"
+#include "timeline/MoviePlayer.h"
+#include "timeline/ScriptHost.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+#include <QTransform>
+
+#include <memory>
+#include <optional>
+#include <set>
+
+namespace engine::timeline {
+class DisplayList;
+class FrameEventSink;
+}
+namespace engine::render {
+class RenderCache;
+}
+
+namespace engine {
+
+struct StageOptions {
+    // Runs the movie's scripts; null gives the built-in frame-control host.
+    std::unique_ptr<timeline::ScriptHost> scripts;
+    // Follows frames shown while playing (sound); may be null. Not owned.
+    timeline::FrameEventSink* events = nullptr;
+    // Hears what the engine passed over; null discards it. Not owned.
+    io::Diagnostics* diagnostics = nullptr;
+};
+
+class Stage {
+public:
+    using Clock = timeline::FrameClock::Clock;
+
+    explicit Stage(std::shared_ptr<const model::Movie> movie, StageOptions options = {});
+    ~Stage();
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+
+    const model::Movie& movie() const;
+    timeline::MoviePlayer& player() { return *m_player; }
+    const timeline::MoviePlayer& player() const { return *m_player; }
+
+    // The playhead (0-based frames), as the player has it.
+    int frameCount() const { return m_player->frameCount(); }
+    int currentFrame() const { return m_player->currentFrame(); }
+    bool isPlaying() const { return m_player->isPlaying(); }
+    void play() { m_player->play(); }
+    void stop() { m_player->stop(); }
+    void gotoFrame(int frame) { m_player->gotoFrame(frame); }
+    // One frame tick, whatever the clock says.
+    void advance() { m_player->advance(); }
+    const timeline::DisplayList& displayList() const { return m_player->displayList(); }
+
+    // The clock: ticks at the movie's frame rate from 'now'.
+    void startClock(Clock::time_point now);
+    // Runs the ticks due at 'now' (0 or 1; lateness is dropped); returns how
+    // many ran.
+    int tick(Clock::time_point now);
+    Clock::time_point nextTick() const { return m_clock.nextTick(); }
+
+    // Pointer input in stage twips; each returns whether the picture may have
+    // changed.
+    bool pointerMove(QPointF stagePoint) { return m_player->pointerMove(stagePoint); }
+    bool pointerPress(QPointF stagePoint) { return m_player->pointerPress(stagePoint); }
+    bool pointerRelease(QPointF stagePoint) { return m_player->pointerRelease(stagePoint); }
+    bool pointerLeave() { return m_player->pointerLeave(); }
+    bool pointerOverButton() const { return m_player->pointerOverButton(); }
+
+    // Keys held down, by the key codes scripts see (see keyCodeOf).
+    void keyPress(int keyCode) { m_keysDown.insert(keyCode); }
+    void keyRelease(int keyCode) { m_keysDown.erase(keyCode); }
+    bool isKeyDown(int keyCode) const { return m_keysDown.count(keyCode) > 0; }
+
+    // Where stage twips land in an area of the given size under 'mode', and
+    // the way back from a point of that area; empty when the view has no
+    // area.
+    QTransform viewTransform(const QRectF& area, render::ScaleMode mode) const;
+    std::optional<QPointF> stagePointAt(QPointF areaPoint, const QRectF& area, render::ScaleMode mode) const;
+
+    // Draws the current frame over 'area' of the painter's device: the
+    // background, then the display list. The one way a frame is drawn.
+    void render(QPainter& painter, const QRectF& area, render::ScaleMode mode) const;
+    // The current frame as an image of 'size' (the stage size when empty).
+    QImage renderImage(QSize size = {}, render::ScaleMode mode = render::ScaleMode::ShowAll) const;
+    // The stage size in whole pixels, at least 1x1.
+    QSize stageSize() const;
+
+private:
+    std::unique_ptr<timeline::ScriptHost> m_scripts;
+    StageOptions m_options;
+    std::unique_ptr<render::RenderCache> m_cache;
+    std::unique_ptr<timeline::MoviePlayer> m_player;
+    timeline::FrameClock m_clock;
+    std::set<int> m_keysDown;
+};
+
+} // namespace engine
