@@ -130,7 +130,8 @@ void TimelineDriver::start(TimelineState& state, const model::Timeline& timeline
     runFrameActions(state, timeline, level, owner);
 }
 
-std::optional<Instance> TimelineDriver::create(std::uint16_t characterId, int frame, int level)
+std::optional<Instance> TimelineDriver::create(std::uint16_t characterId, int frame, int level,
+                                              const model::Placement& placement)
 {
     auto it = m_movie.characters.find(characterId);
     if (it == m_movie.characters.end() || !it->second || m_budget == 0)
@@ -140,6 +141,9 @@ std::optional<Instance> TimelineDriver::create(std::uint16_t characterId, int fr
     instance.character = it->second;
     instance.placedFrame = frame;
     instance.serial = ++m_nextSerial;
+    // Placed before its own first frame runs, so that frame's scripts see
+    // where the object is.
+    instance.placement = placement;
     if (instance.isSprite() && level + 1 > m_limits.maxNesting)
         return std::nullopt;
     --m_budget;
@@ -173,7 +177,7 @@ void TimelineDriver::showButtonState(Instance& button, int level)
         if (kept && kept->characterId == record.characterId)
             child = *kept;
         else
-            child = create(record.characterId, 0, level + 1);
+            child = create(record.characterId, 0, level + 1, record.placement);
         if (!child)
             continue;
         child->placement = record.placement;
@@ -191,16 +195,19 @@ void TimelineDriver::place(DisplayList& list, const model::PlaceObject& tag, int
         // a tag that has nothing to act on.
         if (!tag.characterId || list.find(tag.depth))
             return;
-        std::optional<Instance> instance = create(*tag.characterId, frame, level);
+        model::Placement placement;
+        tag.applyTo(placement);
+        std::optional<Instance> instance = create(*tag.characterId, frame, level, placement);
         if (!instance)
             return;
-        tag.applyTo(instance->placement);
         list.insert(tag.depth, std::move(*instance));
         return;
     }
     if (tag.characterId && *tag.characterId != existing->characterId) {
         // Replacing the character keeps the placement but starts a new object.
-        std::optional<Instance> fresh = create(*tag.characterId, frame, level);
+        model::Placement placement = existing->placement;
+        tag.applyTo(placement);
+        std::optional<Instance> fresh = create(*tag.characterId, frame, level, placement);
         if (fresh) {
             reportRemoved(*existing);
             existing->characterId = fresh->characterId;
@@ -210,6 +217,8 @@ void TimelineDriver::place(DisplayList& list, const model::PlaceObject& tag, int
             existing->runtime = {};
             existing->nested = std::move(fresh->nested);
             existing->buttonState = fresh->buttonState;
+            existing->placement = fresh->placement;
+            return;
         }
     }
     tag.applyTo(existing->placement, existing->runtime.scripted);
