@@ -2,38 +2,33 @@
 
 #include "Records.h"
 #include "ShapeReader.h"
+#include "StyleRecords.h"
+#include "io/TagCode.h"
 #include "io/BitReader.h"
 
 namespace engine::model {
 namespace {
 
-constexpr int DefineMorphShape2 = 84;
-
+// A MORPHFILLSTYLE: a FILLSTYLE whose colours, matrices, stop ratios and
+// focal points come in start and end pairs.
 bool readMorphFill(io::ByteReader& in, MorphFillStyle& out)
 {
-    const std::uint8_t type = in.u8();
-    switch (type) {
-    case 0x00:
-        out.kind = FillKind::Solid;
+    const std::optional<FillTypeInfo> type = readFillType(in);
+    if (!type)
+        return false;
+    out.kind = type->kind;
+    if (type->kind == FillKind::Solid) {
         out.startColor = readRgba(in);
         out.endColor = readRgba(in);
-        return true;
-    case 0x10:
-    case 0x12:
-    case 0x13: {
-        out.kind = type == 0x10 ? FillKind::LinearGradient
-            : type == 0x12      ? FillKind::RadialGradient
-                                : FillKind::FocalGradient;
+    } else if (type->isGradient()) {
         out.startMatrix = readMatrix(in);
         out.endMatrix = readMatrix(in);
         // Newer files keep spread and interpolation in the count's upper
         // bits, as plain gradients do; older ones leave them zero.
-        const std::uint8_t head = in.u8();
-        const int spread = head >> 6;
-        out.spread = spread == 1 ? SpreadMode::Reflect : spread == 2 ? SpreadMode::Repeat : SpreadMode::Pad;
-        out.interpolation = ((head >> 4) & 3) == 1 ? InterpolationMode::LinearRgb : InterpolationMode::Normal;
-        const int count = head & 0x0F;
-        for (int i = 0; i < count; ++i) {
+        const GradientHead head = readGradientHead(in);
+        out.spread = head.spread;
+        out.interpolation = head.interpolation;
+        for (int i = 0; i < head.count; ++i) {
             MorphGradientStop stop;
             stop.startRatio = in.u8();
             stop.startColor = readRgba(in);
@@ -41,40 +36,23 @@ bool readMorphFill(io::ByteReader& in, MorphFillStyle& out)
             stop.endColor = readRgba(in);
             out.stops.push_back(stop);
         }
-        if (type == 0x13) {
+        if (type->kind == FillKind::FocalGradient) {
             out.startFocalPoint = in.s16() / 256.0;
             out.endFocalPoint = in.s16() / 256.0;
         }
-        return true;
-    }
-    case 0x40:
-    case 0x41:
-    case 0x42:
-    case 0x43:
-        out.kind = FillKind::Bitmap;
+    } else {
         out.bitmapId = in.u16();
         out.startMatrix = readMatrix(in);
         out.endMatrix = readMatrix(in);
-        out.bitmapRepeats = type == 0x40 || type == 0x42;
-        out.bitmapSmoothed = type == 0x40 || type == 0x41;
-        return true;
-    default:
-        in.markOverrun(); // an unknown fill has an unknown size
-        return false;
+        out.bitmapRepeats = type->bitmapRepeats;
+        out.bitmapSmoothed = type->bitmapSmoothed;
     }
-}
-
-std::size_t readCount(io::ByteReader& in)
-{
-    std::size_t count = in.u8();
-    if (count == 0xFF)
-        count = in.u16();
-    return count;
+    return true;
 }
 
 bool readMorphFills(io::ByteReader& in, std::vector<MorphFillStyle>& out)
 {
-    const std::size_t count = readCount(in);
+    const std::size_t count = readStyleCount(in, true);
     if (count > in.remaining())
         return false;
     for (std::size_t i = 0; i < count; ++i) {
@@ -86,43 +64,20 @@ bool readMorphFills(io::ByteReader& in, std::vector<MorphFillStyle>& out)
     return true;
 }
 
-CapStyle capOf(std::uint32_t v)
-{
-    return v == 1 ? CapStyle::None : v == 2 ? CapStyle::Square : CapStyle::Round;
-}
-
 bool readMorphLines(io::ByteReader& in, bool version2, std::vector<MorphLineStyle>& out)
 {
-    const std::size_t count = readCount(in);
+    const std::size_t count = readStyleCount(in, true);
     if (count * 4 > in.remaining())
         return false;
     for (std::size_t i = 0; i < count; ++i) {
         MorphLineStyle line;
         line.startWidth = in.u16();
         line.endWidth = in.u16();
-        if (version2) {
-            io::BitReader bits(in);
-            line.fixed.startCap = capOf(bits.ub(2));
-            const auto join = bits.ub(2);
-            line.fixed.join = join == 1 ? JoinStyle::Bevel : join == 2 ? JoinStyle::Miter : JoinStyle::Round;
-            const bool hasFill = bits.flag();
-            line.fixed.noHorizontalScale = bits.flag();
-            line.fixed.noVerticalScale = bits.flag();
-            line.fixed.pixelHinting = bits.flag();
-            bits.ub(5);
-            line.fixed.noClose = bits.flag();
-            line.fixed.endCap = capOf(bits.ub(2));
-            if (join == 2)
-                line.fixed.miterLimitFactor = in.u16() / 256.0;
-            if (hasFill) {
-                MorphFillStyle fill;
-                if (!readMorphFill(in, fill))
-                    return false;
-                line.fill = std::move(fill);
-            } else {
-                line.startColor = readRgba(in);
-                line.endColor = readRgba(in);
-            }
+        if (version2 && readLineStyle2Flags(in, line.fixed)) {
+            MorphFillStyle fill;
+            if (!readMorphFill(in, fill))
+                return false;
+            line.fill = std::move(fill);
         } else {
             line.startColor = readRgba(in);
             line.endColor = readRgba(in);
@@ -181,7 +136,7 @@ bool readEdges(io::ByteReader& in, std::size_t fillCount, std::size_t lineCount,
 
 std::shared_ptr<MorphShape> readMorphShape(int tagCode, io::ByteReader& in, ProblemLog& problems)
 {
-    const bool version2 = tagCode == DefineMorphShape2;
+    const bool version2 = tagCode == io::code(io::TagCode::DefineMorphShape2);
     auto morph = std::make_shared<MorphShape>(in.u16());
     const std::string name = "morph shape " + std::to_string(morph->id);
     morph->startBounds = readRect(in);

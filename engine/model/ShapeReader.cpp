@@ -2,6 +2,7 @@
 
 #include "Records.h"
 #include "ShapePathBuilder.h"
+#include "StyleRecords.h"
 #include "io/BitReader.h"
 
 #include <algorithm>
@@ -16,14 +17,11 @@ Rgba readColor(io::ByteReader& in, int shapeVersion)
 
 void readGradient(io::ByteReader& in, int shapeVersion, bool focal, Gradient& out)
 {
-    io::BitReader bits(in);
-    const auto spread = bits.ub(2);
-    const auto interpolation = bits.ub(2);
-    const auto count = bits.ub(4);
-    out.spread = spread == 1 ? SpreadMode::Reflect : spread == 2 ? SpreadMode::Repeat : SpreadMode::Pad;
-    out.interpolation = interpolation == 1 ? InterpolationMode::LinearRgb : InterpolationMode::Normal;
-    out.stops.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
+    const GradientHead head = readGradientHead(in);
+    out.spread = head.spread;
+    out.interpolation = head.interpolation;
+    out.stops.reserve(std::size_t(head.count));
+    for (int i = 0; i < head.count; ++i) {
         GradientStop stop;
         stop.ratio = in.u8();
         stop.color = readColor(in, shapeVersion);
@@ -46,23 +44,8 @@ bool countFits(io::ByteReader& in, std::size_t count, std::size_t minBytesEach)
 
 void readLineStyle2(io::ByteReader& in, LineStyle& ls)
 {
-    auto cap = [](std::uint32_t v) {
-        return v == 1 ? CapStyle::None : v == 2 ? CapStyle::Square : CapStyle::Round;
-    };
     ls.width = in.u16();
-    io::BitReader bits(in);
-    ls.startCap = cap(bits.ub(2));
-    const auto join = bits.ub(2);
-    ls.join = join == 1 ? JoinStyle::Bevel : join == 2 ? JoinStyle::Miter : JoinStyle::Round;
-    const bool hasFill = bits.flag();
-    ls.noHorizontalScale = bits.flag();
-    ls.noVerticalScale = bits.flag();
-    ls.pixelHinting = bits.flag();
-    bits.ub(5);
-    ls.noClose = bits.flag();
-    ls.endCap = cap(bits.ub(2));
-    if (join == 2)
-        ls.miterLimitFactor = in.u16() / 256.0;
+    const bool hasFill = readLineStyle2Flags(in, ls);
     if (hasFill) {
         FillStyle fill;
         if (readFillStyle(in, 4, fill)) {
@@ -211,43 +194,27 @@ private:
 
 bool readFillStyle(io::ByteReader& in, int shapeVersion, FillStyle& out)
 {
-    const std::uint8_t type = in.u8();
-    switch (type) {
-    case 0x00:
-        out.kind = FillKind::Solid;
+    const std::optional<FillTypeInfo> type = readFillType(in);
+    if (!type)
+        return false;
+    out.kind = type->kind;
+    if (type->kind == FillKind::Solid) {
         out.color = readColor(in, shapeVersion);
-        return true;
-    case 0x10:
-    case 0x12:
-    case 0x13:
-        out.kind = type == 0x10 ? FillKind::LinearGradient
-            : type == 0x12      ? FillKind::RadialGradient
-                                : FillKind::FocalGradient;
+    } else if (type->isGradient()) {
         out.matrix = readMatrix(in);
-        readGradient(in, shapeVersion, type == 0x13, out.gradient);
-        return true;
-    case 0x40:
-    case 0x41:
-    case 0x42:
-    case 0x43:
-        out.kind = FillKind::Bitmap;
+        readGradient(in, shapeVersion, type->kind == FillKind::FocalGradient, out.gradient);
+    } else {
         out.bitmapId = in.u16();
         out.matrix = readMatrix(in);
-        out.bitmapRepeats = type == 0x40 || type == 0x42;
-        out.bitmapSmoothed = type == 0x40 || type == 0x41;
-        return true;
-    default:
-        // The size of an unknown fill is unknown, so nothing after it can be read.
-        in.markOverrun();
-        return false;
+        out.bitmapRepeats = type->bitmapRepeats;
+        out.bitmapSmoothed = type->bitmapSmoothed;
     }
+    return true;
 }
 
 bool readFillStyles(io::ByteReader& in, int shapeVersion, std::vector<FillStyle>& out)
 {
-    std::size_t count = in.u8();
-    if (count == 0xFF && shapeVersion >= 2)
-        count = in.u16();
+    const std::size_t count = readStyleCount(in, shapeVersion >= 2);
     if (!countFits(in, count, 1))
         return false;
     out.reserve(count);
@@ -262,9 +229,7 @@ bool readFillStyles(io::ByteReader& in, int shapeVersion, std::vector<FillStyle>
 
 bool readLineStyles(io::ByteReader& in, int shapeVersion, std::vector<LineStyle>& out)
 {
-    std::size_t count = in.u8();
-    if (count == 0xFF && shapeVersion >= 2)
-        count = in.u16();
+    const std::size_t count = readStyleCount(in, shapeVersion >= 2);
     if (!countFits(in, count, shapeVersion >= 4 ? 4 : 5))
         return false;
     out.reserve(count);
