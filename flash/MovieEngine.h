@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 #include <QString>
 
 #include <functional>
@@ -37,6 +38,10 @@ public:
 
     // Draws the current frame into 'area', background included.
     virtual void paint(QPainter& painter, const QRectF& area) const = 0;
+
+    // Where the picture drawn into 'area' may have changed since the last
+    // call; engines that do not track it say the whole area.
+    virtual QRegion takeDamage(const QRectF& area) { return QRegion(area.toAlignedRect()); }
 
     // Called whenever the picture changes without a call from the control
     // (the movie's own clock moved on), so the control can repaint.

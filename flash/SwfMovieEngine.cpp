@@ -80,6 +80,13 @@ void SwfMovieEngine::paint(QPainter& painter, const QRectF& area) const
     stage().render(painter, area, static_cast<ScaleMode>(scaleMode_));
 }
 
+QRegion SwfMovieEngine::takeDamage(const QRectF& area)
+{
+    if (!stage_)
+        return QRegion(area.toAlignedRect());
+    return stage_->takeDamage(area, static_cast<ScaleMode>(scaleMode_));
+}
+
 void SwfMovieEngine::setFrameListener(std::function<void()> listener)
 {
     listener_ = std::move(listener);

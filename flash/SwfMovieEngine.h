@@ -33,6 +33,7 @@ public:
     void gotoFrame(int frame) override;
     void setScaleMode(int mode) override;
     void paint(QPainter& painter, const QRectF& area) const override;
+    QRegion takeDamage(const QRectF& area) override;
     void setFrameListener(std::function<void()> listener) override;
     bool pointer(Pointer event, QPointF position, const QRectF& area) override;
     bool pointerOverButton() const override;

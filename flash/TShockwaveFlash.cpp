@@ -30,7 +30,7 @@ void TShockwaveFlash::setEngine(std::unique_ptr<florvane::flash::MovieEngine> en
     loaded_ = false;
     notice_.clear();
     engine_->setFrameListener([this] {
-        update();
+        updateChanged();
         updateCursor();
     });
     update();
@@ -120,6 +120,14 @@ void TShockwaveFlash::showNotice(const QString& path, const QString& reason)
     notice_ = tr("Cannot play %1\n%2").arg(name.isEmpty() ? path : name, reason);
 }
 
+void TShockwaveFlash::updateChanged()
+{
+    // A still movie asks for nothing; a moving one for what moved.
+    const QRegion changed = loaded_ ? engine_->takeDamage(QRectF(rect())) : QRegion(rect());
+    if (!changed.isEmpty())
+        update(changed);
+}
+
 void TShockwaveFlash::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -139,7 +147,7 @@ void TShockwaveFlash::forwardPointer(florvane::flash::MovieEngine::Pointer kind,
     if (!loaded_)
         return;
     if (engine_->pointer(kind, event->position(), QRectF(rect())))
-        update();
+        updateChanged();
     updateCursor();
 }
 

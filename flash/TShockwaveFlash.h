@@ -75,6 +75,8 @@ private:
     void showNotice(const QString& path, const QString& reason);
     void forwardPointer(florvane::flash::MovieEngine::Pointer kind, QMouseEvent* event);
     void updateCursor();
+    // Repaints only where the movie's picture changed.
+    void updateChanged();
 
     std::unique_ptr<florvane::flash::MovieEngine> engine_;
     bool loaded_ = false;

@@ -62,7 +62,9 @@ void renderFrame(QPainter& painter, const model::Movie& movie, const timeline::D
     const QTransform stage = stageTransform(movie.stage, area.size(), mode);
     const QTransform toDevice = stage * QTransform::fromTranslate(area.x(), area.y()) * base;
     const double stageScale = std::sqrt(std::abs(toDevice.determinant())) * 20.0;
-    QRectF visible = base.mapRect(area);
+    // Only what the clip lets through is drawn (a widget repainting a few
+    // changed areas clips to them).
+    QRectF visible = base.mapRect(painter.clipBoundingRect());
     if (const QPaintDevice* device = painter.device())
         visible = visible.intersected(QRectF(0, 0, device->width(), device->height()));
 

@@ -1,5 +1,6 @@
 #include "Stage.h"
 
+#include "render/Damage.h"
 #include "render/RenderCache.h"
 #include "script/FrameControlHost.h"
 #include "timeline/DisplayList.h"
@@ -58,6 +59,20 @@ std::optional<QPointF> Stage::stagePointAt(QPointF areaPoint, const QRectF& area
 void Stage::render(QPainter& painter, const QRectF& area, render::ScaleMode mode) const
 {
     render::renderFrame(painter, movie(), displayList(), area, mode, *m_cache);
+}
+
+QRegion Stage::takeDamage(const QRectF& area, render::ScaleMode mode)
+{
+    const QRect whole = area.toAlignedRect();
+    QRegion damage;
+    if (!m_damageBase || m_damageArea != area || m_damageMode != mode)
+        damage = whole;
+    else
+        render::addDamage(*m_damageBase, displayList(), viewTransform(area, mode), *m_cache, damage);
+    m_damageBase = displayList();
+    m_damageArea = area;
+    m_damageMode = mode;
+    return damage.intersected(whole);
 }
 
 QSize Stage::stageSize() const

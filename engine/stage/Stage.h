@@ -7,6 +7,7 @@
 
 #include "io/Diagnostics.h"
 #include "render/StageRenderer.h"
+#include "timeline/DisplayList.h"
 #include "timeline/FrameClock.h"
 #include "timeline/MoviePlayer.h"
 #include "timeline/ScriptHost.h"
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 #include <QSize>
 #include <QTransform>
 
@@ -22,7 +24,6 @@
 #include <set>
 
 namespace engine::timeline {
-class DisplayList;
 class FrameEventSink;
 }
 namespace engine::render {
@@ -93,6 +94,10 @@ public:
     // Draws the current frame over 'area' of the painter's device: the
     // background, then the display list. The one way a frame is drawn.
     void render(QPainter& painter, const QRectF& area, render::ScaleMode mode) const;
+    // Where the picture of 'area' under 'mode' may have changed since the
+    // last call (the whole area on the first call, or when area or mode
+    // changed): what a window needs to repaint.
+    QRegion takeDamage(const QRectF& area, render::ScaleMode mode);
     // The current frame as an image of 'size' (the stage size when empty).
     QImage renderImage(QSize size = {}, render::ScaleMode mode = render::ScaleMode::ShowAll) const;
     // The stage size in whole pixels, at least 1x1.
@@ -105,6 +110,10 @@ private:
     std::unique_ptr<timeline::MoviePlayer> m_player;
     timeline::FrameClock m_clock;
     std::set<int> m_keysDown;
+    // What the last takeDamage call saw.
+    std::optional<timeline::DisplayList> m_damageBase;
+    QRectF m_damageArea;
+    render::ScaleMode m_damageMode = render::ScaleMode::ShowAll;
 };
 
 } // namespace engine
