@@ -16,7 +16,7 @@ fi
 xdotool key Escape
 sleep 0.3
 xwininfo -id "$box" | grep -q IsViewable || fail "Esc closed the start-up message"
-kill -0 "$PLAYER_PID" 2>/dev/null || fail "the program ended on Esc"
+player_running || fail "the program ended on Esc"
 
 xdotool key Return
 status="$(wait_player_exit 10)" || fail "the program did not end after OK"

@@ -6,13 +6,25 @@ set -euo pipefail
 E2E_TMP="$(mktemp -d)"
 E2E_PIDS=()
 
+# Whether a pid is still a child of this shell. Bash reaps a child that ended
+# early, and its pid may then belong to another test's process: pids wrap at
+# 32768 here, and these tests start processes by the thousand.
+is_own_child() {
+  local stat fields
+  stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 1
+  read -r -a fields <<<"${stat##*) }" # state, parent, ...
+  [ "${fields[1]}" = "$$" ]
+}
+
+# Newest first: the player before the window manager and the X server.
 e2e_cleanup() {
   local pid i
   for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
-    kill "${E2E_PIDS[i]}" 2>/dev/null || true
-  done
-  for pid in "${E2E_PIDS[@]}"; do
-    wait "$pid" 2>/dev/null || true
+    pid="${E2E_PIDS[i]}"
+    if is_own_child "$pid"; then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
   done
   rm -rf "$E2E_TMP"
 }
@@ -34,10 +46,15 @@ wait_for() {
 }
 
 # Starts Xvfb on a free display (it tells us which) and openbox on it.
+# -noreset: by default the server resets whenever its last client leaves, and
+# a reset drops connections still being set up. The xprop polls below are the
+# only clients until openbox is in, so on a loaded machine openbox's own
+# connection landed in such a reset now and then ("Failed to open the
+# display").
 start_x() {
   local fifo="$E2E_TMP/displayfd"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   E2E_PIDS+=($!)
   local number
   read -r -t 10 number <"$fifo" || fail "Xvfb did not start"
@@ -65,23 +82,28 @@ write_settings() { # folder, then florvane-tool settings write options
 
 # Starts the player in its folder; sets PLAYER_PID. A watcher records its
 # exit status in a file: bash's own wait has been seen to report a bogus -1
-# for a child that ended while other tests ran.
+# for a child that ended while other tests ran. Stopping the watcher stops
+# the player, which is the watcher's child and so cannot have been reaped
+# and its pid reused meanwhile.
 start_player() {
   local dir="$1"
   rm -f "$E2E_TMP/player.status" "$E2E_TMP/player.pid"
   (
     cd "$dir"
     ./florvane >"$E2E_TMP/player.out" 2>&1 &
-    echo $! >"$E2E_TMP/player.pid"
+    player=$!
+    trap 'kill "$player" 2>/dev/null; wait "$player"; exit 0' TERM
+    echo "$player" >"$E2E_TMP/player.pid"
     status=0
-    wait $! || status=$?
+    wait "$player" || status=$?
     echo "$status" >"$E2E_TMP/player.status"
   ) &
   E2E_PIDS+=($!)
   wait_for 10 test -s "$E2E_TMP/player.pid" || fail "the player did not start"
   PLAYER_PID="$(cat "$E2E_TMP/player.pid")"
-  E2E_PIDS+=("$PLAYER_PID")
 }
+
+player_running() { [ ! -s "$E2E_TMP/player.status" ]; }
 
 # The id of the visible top-level window whose title matches; waits for it.
 find_window() {

@@ -284,6 +284,7 @@ struct ModeCase {
     ScaleMode mode;
     QPoint backgroundAt; // a pixel outside the stage, or -1,-1 when none is
     QPoint stageAt;
+    model::Rgba corners; // at the top-left and bottom-right pixels: stage or background
 };
 
 class RenderScaleModeTest : public testing::TestWithParam<ModeCase> {};
@@ -299,17 +300,15 @@ TEST_P(RenderScaleModeTest, OutsideTheStageIsBackground)
     if (c.backgroundAt.x() >= 0) {
         EXPECT_TRUE(near(image, c.backgroundAt.x(), c.backgroundAt.y(), Background));
     }
-    for (QPoint corner : {QPoint(0, 0), QPoint(399, 399)}) {
-        const QColor got = image.pixelColor(corner);
-        EXPECT_NE(got, QColor(Qt::magenta)) << "the whole area is painted";
-    }
+    for (QPoint corner : {QPoint(0, 0), QPoint(399, 399)})
+        EXPECT_TRUE(near(image, corner.x(), corner.y(), c.corners)) << "the whole area is painted";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RenderScaleModeTest,
-                         testing::Values(ModeCase{"showAll", ScaleMode::ShowAll, {200, 50}, {200, 200}},
-                                         ModeCase{"noBorder", ScaleMode::NoBorder, {-1, -1}, {2, 2}},
-                                         ModeCase{"exactFit", ScaleMode::ExactFit, {-1, -1}, {398, 398}},
-                                         ModeCase{"noScale", ScaleMode::NoScale, {50, 200}, {200, 200}}),
+                         testing::Values(ModeCase{"showAll", ScaleMode::ShowAll, {200, 50}, {200, 200}, Background},
+                                         ModeCase{"noBorder", ScaleMode::NoBorder, {-1, -1}, {2, 2}, Red},
+                                         ModeCase{"exactFit", ScaleMode::ExactFit, {-1, -1}, {398, 398}, Red},
+                                         ModeCase{"noScale", ScaleMode::NoScale, {50, 200}, {200, 200}, Background}),
                          [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
 TEST(RenderTest, DrawsIntoPartOfADeviceOnly)
@@ -344,6 +343,8 @@ TEST(RenderTest, DeepNestingWithHugeScalesAndColourTermsDrawsSafely)
     }
     b.setRoot({{placeAt(1, First)}});
     const QImage image = render(b.build());
-    EXPECT_NE(image.pixelColor(0, 0), QColor(Qt::magenta));
-    EXPECT_NE(image.pixelColor(199, 99), QColor(Qt::magenta));
+    // The square at the origin, grown 100^60 times, covers the stage, and its
+    // colour terms saturate: red gains, green loses, blue stays 0.
+    EXPECT_TRUE(near(image, 0, 0, Red));
+    EXPECT_TRUE(near(image, 199, 99, Red));
 }

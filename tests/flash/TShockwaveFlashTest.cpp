@@ -165,14 +165,16 @@ TEST_F(RealEngineControl, PlayRunsOnAndStopHolds)
 {
     control.SetMovie(writeMovie(coveredStageMovie(200, 50.0)));
     control.Play();
-    QTRY_VERIFY_WITH_TIMEOUT(control.CurrentFrame() >= 3, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.CurrentFrame() >= 3; }, 5000))
+        << "playback past frame 3, at " << control.CurrentFrame();
     control.Stop();
     control.StopPlay();
     const int held = control.CurrentFrame();
     QTest::qWait(150);
     EXPECT_EQ(control.CurrentFrame(), held);
     control.Play();
-    QTRY_VERIFY_WITH_TIMEOUT(control.CurrentFrame() > held, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.CurrentFrame() > held; }, 5000))
+        << "playback resumed past frame " << held << ", at " << control.CurrentFrame();
 }
 
 TEST_F(RealEngineControl, FileThatIsNoMovieShowsNotice)

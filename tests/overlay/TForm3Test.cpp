@@ -175,19 +175,19 @@ TEST(Form3WithTheProgram, GoesOutOfSightWhileTheProgramIsMinimisedAndComesBack)
     form.show();
 
     main.showMinimized();
-    QTRY_VERIFY(main.isMinimized());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.isMinimized(); }, 5000)) << "main window minimised";
     EXPECT_FALSE(form.isVisible());
 
     main.showNormal();
-    QTRY_VERIFY(!main.isMinimized());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main.isMinimized(); }, 5000)) << "main window restored";
     EXPECT_TRUE(form.isVisible());
 
     // A hidden overlay stays hidden through all of it.
     form.hide();
     main.showMinimized();
-    QTRY_VERIFY(main.isMinimized());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.isMinimized(); }, 5000)) << "main window minimised again";
     main.showNormal();
-    QTRY_VERIFY(!main.isMinimized());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main.isMinimized(); }, 5000)) << "main window restored again";
     EXPECT_FALSE(form.isVisible());
 }
 

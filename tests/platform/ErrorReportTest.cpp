@@ -87,7 +87,7 @@ TEST(ErrorReport, FailingTimerKeepsTicking)
         throw std::runtime_error("tick failed");
     });
     timer.start();
-    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 5000)) << "three timer ticks, got " << ticks;
     timer.stop();
     EXPECT_EQ(reports.texts().size(), ticks);
 }

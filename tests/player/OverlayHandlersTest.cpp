@@ -99,15 +99,20 @@ TEST_F(OverlayHandlers, StaysWithTheWindowInFullScreenAndBackAfterEsc)
     const QPoint normal = form->pos();
 
     form->N6Click();
-    QTRY_VERIFY(form->isMaximized());
-    QTRY_COMPARE(form->pos(), QPoint(0, 0));
+    // The borderless large view is the full-screen state, not a maximised window.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->isFullScreen(); }, 5000)) << "window full screen";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->pos() == QPoint(0, 0); }, 5000))
+        << "window at the origin, at " << form->pos().x() << "," << form->pos().y();
     EXPECT_EQ(overlay->pos(), QPoint(50, 60));
     EXPECT_TRUE(overlay->isVisible());
     EXPECT_TRUE(overlay->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
     pressEsc();
-    QTRY_VERIFY(!form->isMaximized());
-    QTRY_COMPARE(form->pos(), normal);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isFullScreen() && !form->isMaximized(); }, 5000))
+        << "window back to normal";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->pos() == normal; }, 5000))
+        << "window back at " << normal.x() << "," << normal.y() << ", at " << form->pos().x() << ","
+        << form->pos().y();
     EXPECT_EQ(overlay->pos(), normal + QPoint(50, 60));
 }
 

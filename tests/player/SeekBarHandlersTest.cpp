@@ -216,7 +216,8 @@ TEST_F(SeekBarHandlers, TheRunningTimerMovesTheThumb)
     start(true);
     form->Timer1->setInterval(20);  // the tick itself, not its period, is under test
     record->current = 77;
-    QTRY_COMPARE_WITH_TIMEOUT(form->TrackBar1->value(), 77, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->TrackBar1->value() == 77; }, 2000))
+        << "thumb at frame 77, at " << form->TrackBar1->value();
 }
 
 TEST_F(SeekBarHandlers, AFailingStopLeavesTheTimerOffAndNoSeekPending)
