@@ -43,6 +43,8 @@ const QSet<QString>& baseStems()
         // OpenGL belongs to the machine's graphics driver.
         QStringLiteral("libGL"), QStringLiteral("libGLX"), QStringLiteral("libGLdispatch"), QStringLiteral("libEGL"),
         QStringLiteral("libOpenGL"), QStringLiteral("libGLESv2"), QStringLiteral("libgbm"), QStringLiteral("libdrm"),
+        // Sound: the client libraries go with the desktop's sound server.
+        QStringLiteral("libasound"), QStringLiteral("libpulse"), QStringLiteral("libpulse-simple"),
         // Fonts: the library must match the machine's font configuration.
         QStringLiteral("libfontconfig"), QStringLiteral("libfreetype"), QStringLiteral("libexpat"),
         QStringLiteral("libpng16"), QStringLiteral("libbrotlidec"), QStringLiteral("libbrotlicommon"),
@@ -107,6 +109,12 @@ std::map<QString, QString> linkedLibraries(const QString& binary)
     return libraries;
 }
 
+// The libraries 'binary' names itself (its DT_NEEDED entries).
+QStringList neededLibraries(const QString& binary)
+{
+    return runTool(QStringLiteral("patchelf"), {QStringLiteral("--print-needed"), binary}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 void setRunPath(const QString& binary, const QString& runPath)
 {
     runTool(QStringLiteral("patchelf"), {QStringLiteral("--set-rpath"), runPath, binary});
@@ -138,8 +146,10 @@ QString addPortableRuntime(const QString& folder, const QString& player)
         const QDir dir(folder);
         const QString pluginSource = QLibraryInfo::path(QLibraryInfo::PluginsPath);
 
-        // The plugins first: the libraries they load join the player's.
-        std::map<QString, QString> libraries = linkedLibraries(dir.filePath(player));
+        // Where each library the player and its plugins load, directly or
+        // not, resolves here; and the libraries they name themselves.
+        std::map<QString, QString> resolved = linkedLibraries(dir.filePath(player));
+        QStringList wanted = neededLibraries(dir.filePath(player));
         int pluginCount = 0;
         for (const auto& [kind, files] : neededPlugins()) {
             if (!dir.mkpath(QStringLiteral("plugins/") + kind))
@@ -151,30 +161,39 @@ QString addPortableRuntime(const QString& folder, const QString& player)
                 const QString to = dir.filePath(QStringLiteral("plugins/%1/%2").arg(kind, file));
                 copyFile(from, to);
                 setRunPath(to, QStringLiteral("$ORIGIN/../../lib"));
-                libraries.merge(linkedLibraries(to));
+                resolved.merge(linkedLibraries(to));
+                wanted += neededLibraries(to);
                 ++pluginCount;
             }
         }
         if (!QFileInfo::exists(dir.filePath(QStringLiteral("plugins/platforms/libqxcb.so"))))
             throw Failure{QStringLiteral("Qt's X11 platform plugin is not in '%1'").arg(pluginSource)};
 
+        // Down the tree of needed libraries, but not below a base library:
+        // what that one needs is the desktop's business too.
         if (!dir.mkpath(QStringLiteral("lib")))
             throw Failure{QStringLiteral("cannot make '%1'").arg(dir.filePath(QStringLiteral("lib")))};
-        int libraryCount = 0;
-        for (const auto& [soname, path] : libraries) {
-            if (isBaseLibrary(soname))
+        QSet<QString> copied;
+        while (!wanted.isEmpty()) {
+            const QString soname = wanted.takeFirst();
+            if (isBaseLibrary(soname) || copied.contains(soname))
                 continue;
+            const auto found = resolved.find(soname);
+            if (found == resolved.end())
+                throw Failure{QStringLiteral("ldd did not say where %1 is").arg(soname)};
             const QString to = dir.filePath(QStringLiteral("lib/") + soname);
-            copyFile(path, to);
+            copyFile(found->second, to);
             setRunPath(to, QStringLiteral("$ORIGIN"));
-            ++libraryCount;
+            copied.insert(soname);
+            wanted += neededLibraries(to);
         }
+        const auto libraryCount = copied.size();
         setRunPath(dir.filePath(player), QStringLiteral("$ORIGIN/lib"));
 
         QFile conf(dir.filePath(QStringLiteral("qt.conf")));
         if (!conf.open(QIODevice::WriteOnly) || conf.write(qtConf) < 0 || !conf.flush())
             throw Failure{QStringLiteral("cannot write '%1': %2").arg(conf.fileName(), conf.errorString())};
-        std::printf("portable:   %d libraries in lib/, %d Qt plugins in plugins/, qt.conf\n", libraryCount, pluginCount);
+        std::printf("portable:   %d libraries in lib/, %d Qt plugins in plugins/, qt.conf\n", static_cast<int>(libraryCount), pluginCount);
         return {};
     } catch (const Failure& failure) {
         return failure.message;

@@ -11,8 +11,10 @@ namespace florvane::tool {
 
 // True for a library that every Debian 12 desktop has, so that a portable
 // folder leaves it out: the C library and the compiler's C++ runtime, the
-// X11 and xcb protocol libraries, OpenGL, fontconfig and freetype, and the
-// libraries of Debian's required set that these pull in. 'soname' is a
+// X11 and xcb protocol libraries, OpenGL, the sound server's client
+// libraries, fontconfig and freetype, and the libraries of Debian's
+// required set that these pull in. What a base library needs is left to
+// the desktop as well. 'soname' is a
 // file name such as "libQt6Core.so.6".
 bool isBaseLibrary(const QString& soname);
 

@@ -40,17 +40,20 @@ out="$E2E_TMP/portable"
   fail "pack --portable failed: $(cat "$E2E_TMP/pack.out")"
 [ -f "$out/qt.conf" ] && [ -f "$out/plugins/platforms/libqxcb.so" ] || fail "no qt.conf or X11 platform plugin: $(ls -R "$out")"
 
-# What every Debian 12 desktop has; everything else must come from the folder.
-base='^(ld-linux-x86-64|libc|libm|libdl|libpthread|librt|libresolv|libstdc\+\+|libgcc_s|libX11|libX11-xcb|libXau|libXdmcp|libXext|libXrender|libSM|libICE|libxcb(-(render|shm|xfixes|randr|shape|sync|xkb|glx|xinput|xinerama|dri2|dri3|present))?|libGL|libGLX|libGLdispatch|libEGL|libOpenGL|libfontconfig|libfreetype|libexpat|libpng16|libbrotli(dec|common)|libz|liblzma|libzstd|liblz4|libsystemd|libcap|libgcrypt|libgpg-error|libpcre2-8|libmd|libbsd|libuuid)\.so'
-for binary in "$out/florvane" "$out"/plugins/*/*.so; do
-  while read -r name arrow path _; do
-    [ "$arrow" = "=>" ] || continue
-    [ "$path" != "not" ] || fail "$binary: $name not found"
+# What every Debian 12 desktop has. Every other library that a binary in
+# the folder names must resolve inside the folder.
+base='^(ld-linux-x86-64|libc|libm|libdl|libpthread|librt|libresolv|libstdc\+\+|libgcc_s|libX11|libX11-xcb|libXau|libXdmcp|libXext|libXrender|libSM|libICE|libxcb(-(render|shm|xfixes|randr|shape|sync|xkb|glx|xinput|xinerama|dri2|dri3|present))?|libGL|libGLX|libGLdispatch|libEGL|libOpenGL|libasound|libpulse|libfontconfig|libfreetype|libexpat|libpng16|libbrotli(dec|common)|libz|liblzma|libzstd|liblz4|libsystemd|libcap|libgcrypt|libgpg-error|libpcre2-8|libmd|libbsd|libuuid)\.so'
+for binary in "$out/florvane" "$out"/lib/*.so* "$out"/plugins/*/*.so; do
+  ldd "$binary" >"$E2E_TMP/ldd.txt" 2>&1 || fail "ldd $binary: $(cat "$E2E_TMP/ldd.txt")"
+  ! grep -q "not found" "$E2E_TMP/ldd.txt" || fail "$binary: $(grep "not found" "$E2E_TMP/ldd.txt")"
+  for name in $(patchelf --print-needed "$binary"); do
+    [[ "$name" =~ $base ]] && continue
+    path="$(awk -v name="$name" '$1 == name && $2 == "=>" {print $3}' "$E2E_TMP/ldd.txt")"
     case "$(realpath "$path")" in
       "$out"/lib/*) ;;
-      *) [[ "$name" =~ $base ]] || fail "$binary: $name resolves outside the folder, to $path" ;;
+      *) fail "$binary needs $name, which resolves outside the folder, to '$path'" ;;
     esac
-  done < <(ldd "$binary")
+  done
 done
 ldd "$out/florvane" | grep -q "libQt6Core.so.6 => $out/lib/libQt6Core.so.6" || fail "Qt does not come from the folder"
 
