@@ -198,7 +198,9 @@ int pack(const QCommandLineParser& parser, const PackOptions& options)
     const QString movieName = QFileInfo(moviePath).fileName();
     if (!QFileInfo(moviePath).isFile())
         return failure(QStringLiteral("no movie file '%1'").arg(moviePath));
-    if (movieName == playerName || movieName == settingsName || movieName == QLatin1String("qt.conf"))
+    // The names the player's own files take in the folder.
+    const QStringList playerFiles{playerName, settingsName, QStringLiteral("qt.conf"), QStringLiteral("lib"), QStringLiteral("plugins")};
+    if (playerFiles.contains(movieName))
         return failure(QStringLiteral("the movie's file name '%1' is one of the player's own files; rename the movie").arg(movieName));
 
     const QString player = playerTemplate();
