@@ -10,6 +10,7 @@
 #include "StrToInt.h"
 #include "TApplicationEvents.h"
 #include "TSkinData.h"
+#include "WindowLayout.h"
 
 #include <QCloseEvent>
 #include <QIcon>
@@ -33,9 +34,9 @@ void ResetPlayerState()
 
 namespace {
 
-// The form's designed outer size; the layout file holds the client size it
-// leaves under a typical frame.
-constexpr QSize DesignOuterSize{800, 619};
+// The layout file holds the client size that the designed outer size
+// (WindowLayout.h) leaves under a typical frame.
+using florvane::player::DesignOuterSize;
 constexpr QPoint DesignPosition{342, 10};
 
 } // namespace
@@ -133,7 +134,7 @@ void TForm1::FormShow()
     if (!settings.EncodedTitle().isEmpty())
         setWindowTitle(florvane::platform::codePageText(florvane::player::DecodeSettingsText(settings.EncodedTitle())));
     if (SeekBarEnabled())
-        SetTrackBarHeight(23);
+        SetTrackBarHeight(florvane::player::SeekBarOnHeight);
     LoadAndPlayMovie();
 }
 
@@ -211,7 +212,7 @@ void TForm1::ApplicationEvents1Message(TMsg& Msg, bool& Handled)
         return;
     SetBorderStyle(bsSizeable);
     if (SeekBarEnabled())
-        SetTrackBarHeight(23);
+        SetTrackBarHeight(florvane::player::SeekBarOnHeight);
     SetMenuAttached(true);
     SetWindowState(wsNormal);
     ReshowFlashControl();

@@ -10,5 +10,6 @@ namespace florvane::tool {
 int runSettingsCommand(const QStringList& args);
 int runInfoCommand(const QStringList& args);
 int runRenderCommand(const QStringList& args);
+int runPackCommand(const QStringList& args);
 
 } // namespace florvane::tool

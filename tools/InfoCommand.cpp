@@ -27,7 +27,15 @@ void printUsage(std::FILE* to)
                "\n"
                "Describes a movie: version, compression, stage size, frame rate, frame counts,\n"
                "ActionScript version, how many of each tag and character it holds, and every\n"
-               "problem found while reading it. Exits with 1 when the file is not a movie.\n",
+               "problem found while reading it. Exits with 1 when the file is not a movie.\n"
+               "\n"
+               "Options:\n"
+               "  --json           print the same as one JSON object\n"
+               "  -h, --help       show this help\n"
+               "\n"
+               "Examples:\n"
+               "  florvane-tool info intro.swf\n"
+               "  florvane-tool info intro.swf --json\n",
                to);
 }
 

@@ -29,7 +29,12 @@ void printUsage(std::FILE* to)
                "  --out FILE.png   where to write it\n"
                "  --size WxH       picture size in pixels (default: the stage size)\n"
                "  --scale-mode M   0 show all (default), 1 no border, 2 exact fit, 3 no scale;\n"
-               "                   or showall, noborder, exactfit, noscale\n",
+               "                   or showall, noborder, exactfit, noscale\n"
+               "  -h, --help       show this help\n"
+               "\n"
+               "Examples:\n"
+               "  florvane-tool render intro.swf --frame 10 --out frame10.png\n"
+               "  florvane-tool render intro.swf --frame 0 --out small.png --size 320x240 --scale-mode noborder\n",
                to);
 }
 

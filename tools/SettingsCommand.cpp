@@ -8,17 +8,16 @@
 #include "SettingsFile.h"
 #include "SettingsRecord.h"
 #include "SettingsText.h"
+#include "SettingsWriter.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <cstdio>
-#include <map>
-#include <stdexcept>
+#include <optional>
 
 namespace florvane::tool {
 
@@ -36,7 +35,11 @@ const char settingsUsage[] =
     "       florvane-tool settings read FILE [--json]\n"
     "\n"
     "Run 'florvane-tool settings write --help' or 'florvane-tool settings read --help'\n"
-    "for the options.\n";
+    "for the options.\n"
+    "\n"
+    "Examples:\n"
+    "  florvane-tool settings write --out florvane.ini --movie intro.swf --seek-bar\n"
+    "  florvane-tool settings read florvane.ini\n";
 
 const char writeUsage[] =
     "Usage: florvane-tool settings write --out FILE [OPTIONS]\n"
@@ -58,7 +61,12 @@ const char writeUsage[] =
     "\n"
     "The player applies the window size only when both width and height are\n"
     "set. The file is written to a temporary file first and renamed, so a failed\n"
-    "write never leaves a damaged file.\n";
+    "write never leaves a damaged file.\n"
+    "\n"
+    "Examples:\n"
+    "  florvane-tool settings write --out florvane.ini --title \"Intro\" --width 800 \\\n"
+    "      --height 619 --movie intro.swf --seek-bar\n"
+    "  florvane-tool settings write --out florvane.ini --field 12=abc --encoding gbk --force\n";
 
 const char readUsage[] =
     "Usage: florvane-tool settings read FILE [--json]\n"
@@ -69,7 +77,11 @@ const char readUsage[] =
     "\n"
     "Options:\n"
     "  --json             print {\"fields\": [26 strings], \"title\": string}\n"
-    "  -h, --help         show this help\n";
+    "  -h, --help         show this help\n"
+    "\n"
+    "Examples:\n"
+    "  florvane-tool settings read florvane.ini\n"
+    "  florvane-tool settings read florvane.ini --json\n";
 
 void printOut(const QString& text)
 {
@@ -101,64 +113,6 @@ bool parse(QCommandLineParser& parser, const QString& command, const QStringList
     return parser.parse(QStringList{QStringLiteral("florvane-tool settings ") + command} + args);
 }
 
-// A command line that cannot be carried out as given; exit status 2.
-class UsageError : public std::runtime_error {
-public:
-    explicit UsageError(const QString& message)
-        : std::runtime_error(message.toStdString())
-    {
-    }
-};
-
-// Text in the chosen encoding; errors name what the text is for.
-QByteArray encodedText(const QString& what, const QString& text, platform::TextEncoding encoding)
-{
-    try {
-        return platform::codePageBytes(text, encoding);
-    } catch (const std::invalid_argument& error) {
-        throw UsageError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(error.what())));
-    }
-}
-
-// A field value as the player will see it: bytes in the chosen encoding,
-// without the separator. A GBK trail byte can be 0x60, so the check is on
-// the encoded bytes, not on the text.
-QByteArray fieldBytes(const QString& what, const QString& text, platform::TextEncoding encoding)
-{
-    const QByteArray bytes = encodedText(what, text, encoding);
-    if (bytes.contains(player::SettingsSeparator))
-        throw UsageError(QStringLiteral("%1 holds the byte 0x60 (grave accent) in this encoding, which separates the fields").arg(what));
-    return bytes;
-}
-
-// The fields being written, with the option that set each, so that a field
-// set twice is reported instead of one value silently winning.
-class FieldAssignments {
-public:
-    void set(int index, const QByteArray& value, const QString& option)
-    {
-        if (const auto earlier = setBy_.find(index); earlier != setBy_.end())
-            throw UsageError(QStringLiteral("field %1 is set by both %2 and %3").arg(index).arg(earlier->second, option));
-        setBy_.emplace(index, option);
-        fields_[static_cast<std::size_t>(index)] = value;
-    }
-
-    QByteArray plainText() const
-    {
-        QByteArray plain;
-        for (std::size_t i = 0; i < fields_.size(); ++i) {
-            if (i > 0)
-                plain.append(player::SettingsSeparator);
-            plain.append(fields_[i]);
-        }
-        return plain;
-    }
-
-private:
-    SettingsRecord::Fields fields_;
-    std::map<int, QString> setBy_;
-};
-
 struct WriteOptions {
     QCommandLineOption out{QStringLiteral("out"), {}, QStringLiteral("FILE")};
     QCommandLineOption title{QStringLiteral("title"), {}, QStringLiteral("TEXT")};
@@ -189,18 +143,8 @@ platform::TextEncoding chosenEncoding(const QCommandLineParser& parser, const Wr
     throw UsageError(QStringLiteral("--encoding must be utf8 or gbk, not '%1'").arg(parser.value(options.encoding)));
 }
 
-QByteArray windowSize(const QCommandLineParser& parser, const QCommandLineOption& option)
-{
-    const QString text = parser.value(option);
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value <= 0 || !text.at(0).isDigit())
-        throw UsageError(QStringLiteral("%1 wants a positive whole number, not '%2'").arg(optionName(option), text));
-    return QByteArray::number(value);
-}
-
-// The plain text of the settings line the options describe.
-QByteArray plainSettingsText(const QCommandLineParser& parser, const WriteOptions& options)
+// The settings the options describe.
+SettingsChoices settingsChoices(const QCommandLineParser& parser, const WriteOptions& options)
 {
     if (!parser.positionalArguments().isEmpty())
         throw UsageError(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
@@ -210,36 +154,19 @@ QByteArray plainSettingsText(const QCommandLineParser& parser, const WriteOption
     }
     if (parser.value(options.out).isEmpty())
         throw UsageError(QStringLiteral("--out FILE is required"));
-    const platform::TextEncoding encoding = chosenEncoding(parser, options);
 
-    FieldAssignments fields;
-    if (parser.isSet(options.width))
-        fields.set(SettingsRecord::WindowWidthField, windowSize(parser, options.width), optionName(options.width));
-    if (parser.isSet(options.height))
-        fields.set(SettingsRecord::WindowHeightField, windowSize(parser, options.height), optionName(options.height));
-    if (parser.isSet(options.width) != parser.isSet(options.height))
-        printError(QStringLiteral("florvane-tool: warning: the player applies the window size only when both --width and --height are set\n"));
-    if (parser.isSet(options.movie)) {
-        fields.set(SettingsRecord::MovieFileNameField,
-                   fieldBytes(QStringLiteral("the movie name"), parser.value(options.movie), encoding), optionName(options.movie));
-    }
-    if (parser.isSet(options.seekBar))
-        fields.set(SettingsRecord::SeekBarEnabledField, "1", optionName(options.seekBar));
-    if (parser.isSet(options.title)) {
-        // The title is scrambled on its own, so any bytes may stand in it.
-        const QByteArray title = encodedText(QStringLiteral("the title"), parser.value(options.title), encoding);
-        fields.set(SettingsRecord::EncodedTitleField, player::EncodeSettingsText(title), optionName(options.title));
-    }
-    for (const QString& assignment : parser.values(options.field)) {
-        const qsizetype equals = assignment.indexOf(QLatin1Char('='));
-        bool ok = false;
-        const int index = assignment.left(equals).toInt(&ok);
-        if (equals <= 0 || !ok || index < 0 || index >= SettingsRecord::FieldCount || !assignment.at(0).isDigit())
-            throw UsageError(QStringLiteral("--field wants N=VALUE with N from 0 to 25, not '%1'").arg(assignment));
-        fields.set(index, fieldBytes(QStringLiteral("field %1").arg(index), assignment.mid(equals + 1), encoding),
-                   QStringLiteral("--field %1").arg(assignment));
-    }
-    return fields.plainText();
+    SettingsChoices choices;
+    choices.encoding = chosenEncoding(parser, options);
+    const auto valueIfSet = [&parser](const QCommandLineOption& option) {
+        return parser.isSet(option) ? std::optional<QString>(parser.value(option)) : std::nullopt;
+    };
+    choices.title = valueIfSet(options.title);
+    choices.width = valueIfSet(options.width);
+    choices.height = valueIfSet(options.height);
+    choices.movie = valueIfSet(options.movie);
+    choices.seekBar = parser.isSet(options.seekBar);
+    choices.fieldAssignments = parser.values(options.field);
+    return choices;
 }
 
 int runWrite(const QStringList& args)
@@ -255,9 +182,9 @@ int runWrite(const QStringList& args)
         std::fputs(writeUsage, stdout);
         return 0;
     }
-    QByteArray plain;
+    QByteArray content;
     try {
-        plain = plainSettingsText(parser, options);
+        content = settingsFileContent(settingsChoices(parser, options));
     } catch (const UsageError& error) {
         return usageError(command, QString::fromUtf8(error.what()));
     }
@@ -268,15 +195,8 @@ int runWrite(const QStringList& args)
     if (QFileInfo::exists(out) && !parser.isSet(options.force))
         return failure(QStringLiteral("'%1' exists; add --force to replace it").arg(out));
 
-    // QSaveFile writes beside the target and renames on commit, so the old
-    // file stays whole until the new one is complete.
-    QSaveFile file(out);
-    if (!file.open(QIODevice::WriteOnly))
-        return failure(QStringLiteral("cannot write '%1': %2").arg(out, file.errorString()));
-    file.write(player::EncodeSettingsText(plain) + '\n');
-    if (!file.commit())
-        return failure(QStringLiteral("cannot write '%1': %2").arg(out, file.errorString()));
-    return 0;
+    const QString error = writeSettingsFile(out, content);
+    return error.isEmpty() ? 0 : failure(error);
 }
 
 int runRead(const QStringList& args)

@@ -1,5 +1,6 @@
-// florvane-tool: the distributor's companion to the player. It writes and
-// reads settings files, describes movies and renders frames to PNG.
+// florvane-tool: the distributor's companion to the player. It packs the
+// folder a viewer gets, writes and reads settings files, describes movies
+// and renders frames to PNG.
 
 #include "Commands.h"
 
@@ -15,10 +16,21 @@ void printUsage(std::FILE* to)
     std::fputs("Usage: florvane-tool COMMAND [OPTIONS]\n"
                "\n"
                "Commands:\n"
+               "  pack             make the folder a viewer gets: player, movie, settings\n"
                "  settings write   write a settings file (florvane.ini)\n"
                "  settings read    show what a settings file holds\n"
                "  info             describe a movie\n"
                "  render           render one frame of a movie to PNG\n"
+               "\n"
+               "Options:\n"
+               "  -h, --help       show this help\n"
+               "\n"
+               "Examples:\n"
+               "  florvane-tool pack --movie intro.swf --out ~/handout/intro --portable\n"
+               "  florvane-tool settings write --out florvane.ini --movie intro.swf --seek-bar\n"
+               "  florvane-tool settings read florvane.ini\n"
+               "  florvane-tool info intro.swf --json\n"
+               "  florvane-tool render intro.swf --frame 10 --out frame10.png\n"
                "\n"
                "Run 'florvane-tool COMMAND --help' for the options of a command.\n",
                to);
@@ -49,6 +61,8 @@ int main(int argc, char** argv)
         return florvane::tool::runInfoCommand(args);
     if (command == QLatin1String("render"))
         return florvane::tool::runRenderCommand(args);
+    if (command == QLatin1String("pack"))
+        return florvane::tool::runPackCommand(args);
 
     std::fprintf(stderr, "florvane-tool: unknown command '%s'\n\n", qPrintable(command));
     printUsage(stderr);

@@ -1,6 +1,7 @@
 // Start-up of the main window: FormShow, LoadAndPlayMovie and closing.
 
 #include "TForm1Fixture.h"
+#include "WindowLayout.h"
 
 #include <QTimer>
 
@@ -160,6 +161,29 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"BadWidth", "640 ", "480", {800, 619}, "'640 ' is not a valid integer value."},
                       SizeCase{"GoodWidthBadHeight", "640", "4x0", {640, 619}, "'4x0' is not a valid integer value."}),
     [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+
+// The outer size the distributor's tool writes for a stage size leaves the
+// movie control exactly that size, seek bar on or off. The test screen has
+// no frame, so the frame the layout assumes (the designed outer size less
+// the layout's client size) stays in the client area here.
+class OuterSizeForMovie : public TForm1Test, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OuterSizeForMovie, LeavesTheMovieItsStageSize)
+{
+    const bool seekBarOn = GetParam();
+    const QSize stage(550, 400);
+    const QSize outer = florvane::player::outerSizeForMovie(stage, seekBarOn);
+    FieldValues values{{8, QByteArray::number(outer.height())}, {9, QByteArray::number(outer.width())}};
+    if (seekBarOn)
+        values[18] = "1";
+    makeForm(values);
+    const QSize assumedFrame = florvane::player::DesignOuterSize - form->size();
+    showForm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->frameGeometry().size() == outer; }, 2000));
+    EXPECT_EQ(form->ShockwaveFlash1->size(), stage + assumedFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(SeekBar, OuterSizeForMovie, ::testing::Bool());
 
 TEST_F(Startup, MovieNameIsAppendedAsStored)
 {
