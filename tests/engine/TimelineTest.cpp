@@ -206,12 +206,15 @@ TEST(TimelineTest, CheckpointedGotosMatchReplayFromTheStart)
     for (int f = 0; f < 300; ++f) {
         for (int n = 0; n < 3; ++n) {
             const auto depth = std::uint16_t(1 + random() % 12);
+            // Built in place: moving a PlaceObject into the variant makes
+            // GCC 12 warn falsely about uninitialised members.
+            auto add = [&tags = frames[f]](auto tag) { tags.emplace_back(std::in_place_type<decltype(tag)>, tag); };
             switch (random() % 5) {
-            case 0: frames[f].push_back(placeAt(depth, std::uint16_t(10 + random() % 6))); break;
-            case 1: frames[f].push_back(placeAt(depth, std::uint16_t(30 + random() % 2))); break;
-            case 2: frames[f].push_back(removeAt(depth)); break;
-            case 3: frames[f].push_back(moveAt(depth, QTransform::fromTranslate(f, n))); break;
-            default: frames[f].push_back(replaceAt(depth, std::uint16_t(10 + random() % 6))); break;
+            case 0: add(placeAt(depth, std::uint16_t(10 + random() % 6))); break;
+            case 1: add(placeAt(depth, std::uint16_t(30 + random() % 2))); break;
+            case 2: add(removeAt(depth)); break;
+            case 3: add(moveAt(depth, QTransform::fromTranslate(f, n))); break;
+            default: add(replaceAt(depth, std::uint16_t(10 + random() % 6))); break;
             }
         }
     }
