@@ -74,6 +74,8 @@ QString kindName(const engine::model::Character& c)
         return QStringLiteral("button");
     case CharacterKind::Sound:
         return QStringLiteral("sound");
+    case CharacterKind::Video:
+        return QStringLiteral("video");
     case CharacterKind::Other:
         break;
     }

@@ -16,6 +16,7 @@ enum class CharacterKind {
     EditText,
     Button,
     Sound,
+    Video,
     Other,
 };
 

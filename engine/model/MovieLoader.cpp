@@ -12,9 +12,11 @@
 #include "ShapeReader.h"
 #include "Sprite.h"
 #include "TimelineBuilder.h"
+#include "VideoStreamReader.h"
 #include "io/Error.h"
 #include "io/MovieHeader.h"
 #include "io/SwfFile.h"
+#include "io/TagCode.h"
 #include "io/TagReader.h"
 
 #include <QFile>
@@ -133,6 +135,11 @@ private:
         case FrameLabel:
             builder.label(in.string());
             return;
+        case io::code(io::TagCode::VideoFrame):
+            // A stream's packets stand in the timeline it plays in, the main
+            // one or a sprite's.
+            videoFrames_.addFrame(in, problems_, owner);
+            return;
         default:
             break;
         }
@@ -223,6 +230,13 @@ private:
             if (claimId(in, code))
                 define(readMorphShape(code, in, problems_));
             return;
+        case io::code(io::TagCode::DefineVideoStream):
+            if (claimId(in, code)) {
+                auto stream = readVideoStream(in, problems_);
+                videoFrames_.addStream(stream);
+                define(std::move(stream));
+            }
+            return;
         case DefineSprite: {
             if (!claimId(in, code))
                 return;
@@ -281,12 +295,15 @@ public:
         pendingJpegs_.clear();
     }
 
+    void finishVideoStreams() { videoFrames_.finish(); }
+
 private:
     Movie& movie_;
     ProblemLog& problems_;
     bool sawJpegTables_ = false;
     std::vector<std::uint8_t> jpegTables_;
     std::vector<std::pair<std::shared_ptr<Bitmap>, std::vector<std::uint8_t>>> pendingJpegs_;
+    VideoFrameCollector videoFrames_;
 };
 
 Compression toModel(io::Compression c)
@@ -332,6 +349,7 @@ std::shared_ptr<const Movie> loadMovie(const QByteArray& fileBytes)
     Loader loader(*movie, problems);
     loader.readTimeline(std::span(swf.body).subspan(header.tagsOffset), movie->root, 0);
     loader.decodePendingJpegs();
+    loader.finishVideoStreams();
     if (movie->root.showFrameCount != header.frameCount) {
         problems.add("the header declares " + std::to_string(header.frameCount) + " frames, the movie has "
                      + std::to_string(movie->root.showFrameCount) + " ShowFrame tags");
