@@ -10,6 +10,7 @@
 #include "MaskArea.h"
 #include "RenderCache.h"
 #include "StrokePen.h"
+#include "VideoPainter.h"
 #include "model/Bitmap.h"
 #include "model/MorphShape.h"
 #include "timeline/Instance.h"
@@ -182,6 +183,14 @@ void DisplayListPainter::paintContent(const timeline::Instance& instance, const 
         const auto& field = static_cast<const model::EditText&>(*instance.character);
         if (instanceToDevice.mapRect(field.bounds).adjusted(-2, -2, 2, 2).intersects(m_visible))
             paintEditText(m_painter, field, instanceToDevice, cx);
+        break;
+    }
+    case model::CharacterKind::Video: {
+        const auto stream = std::static_pointer_cast<const model::VideoStream>(instance.character);
+        VideoFrameSource* videos = m_cache.videoSource();
+        if (videos && instanceToDevice.mapRect(videoRect(*stream)).intersects(m_visible))
+            paintVideoPicture(m_painter, *stream, videos->pictureAt(stream, instance.placement.ratio),
+                              instanceToDevice, cx);
         break;
     }
     default:

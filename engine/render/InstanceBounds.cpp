@@ -2,6 +2,7 @@
 
 #include "BitmapFill.h"
 #include "RenderCache.h"
+#include "VideoPainter.h"
 #include "model/Bitmap.h"
 #include "model/EditText.h"
 #include "model/MorphShape.h"
@@ -25,6 +26,7 @@ QRectF ownBounds(const timeline::Instance& instance, RenderCache& cache)
         return placedBitmapRect(static_cast<const model::Bitmap&>(*instance.character));
     case model::CharacterKind::Text: return static_cast<const model::Text&>(*instance.character).bounds;
     case model::CharacterKind::EditText: return static_cast<const model::EditText&>(*instance.character).bounds;
+    case model::CharacterKind::Video: return videoRect(static_cast<const model::VideoStream&>(*instance.character));
     default: return {};
     }
 }

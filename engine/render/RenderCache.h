@@ -10,6 +10,7 @@
 #include "model/Color.h"
 #include "model/MorphShape.h"
 #include "model/Shape.h"
+#include "VideoFrameSource.h"
 
 #include <QImage>
 #include <QPainterPath>
@@ -39,6 +40,10 @@ public:
 
     void clear();
 
+    // The pictures of video characters; without a source they draw nothing.
+    void setVideoSource(std::unique_ptr<VideoFrameSource> source) { m_video = std::move(source); }
+    VideoFrameSource* videoSource() const { return m_video.get(); }
+
 private:
     void forgetShape(const model::Shape& shape);
 
@@ -47,6 +52,7 @@ private:
     std::unordered_map<const model::MorphShape*, MorphEntries> m_morphs;
     std::unordered_map<const model::Bitmap*, BitmapEntries> m_bitmaps;
     std::unordered_map<const model::FillPath*, std::vector<QPainterPath>> m_groups;
+    std::unique_ptr<VideoFrameSource> m_video;
 };
 
 } // namespace engine::render

@@ -1,5 +1,7 @@
 #include "Stage.h"
 
+#include "VideoPicturesSource.h"
+
 #include "render/Damage.h"
 #include "render/RenderCache.h"
 #include "script/FrameControlHost.h"
@@ -17,6 +19,7 @@ Stage::Stage(std::shared_ptr<const model::Movie> movie, StageOptions options)
       m_options(std::move(options)),
       m_cache(std::make_unique<render::RenderCache>())
 {
+    m_cache->setVideoSource(std::make_unique<VideoPicturesSource>(m_options.diagnostics));
     m_clock.setFrameRate(movie->frameRate);
     m_player = std::make_unique<timeline::MoviePlayer>(
         std::move(movie), timeline::PlayerHosts{m_scripts.get(), m_options.events, m_options.diagnostics});
