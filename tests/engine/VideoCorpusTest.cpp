@@ -142,6 +142,25 @@ TEST(VideoCorpus, Vp6FramesAfterDirectGotosMatchTheLibrarysDecoding)
     }
 }
 
+TEST(VideoCorpus, DeblockingOffSkipsTheLoopFilter)
+{
+    const auto movie = loadTrack();
+    if (!movie)
+        GTEST_SKIP() << "mj_vp6_wrapped.swf is not in the corpus folder";
+    const auto& track = *movie->character<VideoStream>(1);
+    ASSERT_EQ(track.deblocking, 0) << "the track leaves deblocking to its packets";
+    auto unfiltered = std::make_shared<VideoStream>(track);
+    unfiltered->deblocking = 1;
+    engine::video::VideoPictures videos;
+    const QImage filtered = videos.pictureAt(std::static_pointer_cast<const VideoStream>(movie->characters.at(1)), 60);
+    const QImage plain = videos.pictureAt(unfiltered, 60);
+    ASSERT_FALSE(filtered.isNull());
+    ASSERT_EQ(plain.size(), filtered.size());
+    EXPECT_NE(plain, filtered);
+    EXPECT_LT(difference(plain.convertToFormat(QImage::Format_RGB32), filtered.convertToFormat(QImage::Format_RGB32)).first, 2.0)
+        << "the same picture, edges aside";
+}
+
 TEST(VideoCorpus, Vp6WithAlphaCarriesItsAlphaPlane)
 {
     const auto movie = loadTrack();
