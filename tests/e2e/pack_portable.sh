@@ -42,7 +42,7 @@ out="$E2E_TMP/portable"
 
 # What every Debian 12 desktop has. Every other library that a binary in
 # the folder names must resolve inside the folder.
-base='^(ld-linux-x86-64|libc|libm|libdl|libpthread|librt|libresolv|libstdc\+\+|libgcc_s|libX11|libX11-xcb|libXau|libXdmcp|libXext|libXrender|libSM|libICE|libxcb(-(render|shm|xfixes|randr|shape|sync|xkb|glx|xinput|xinerama|dri2|dri3|present))?|libGL|libGLX|libGLdispatch|libEGL|libOpenGL|libasound|libpulse|libfontconfig|libfreetype|libexpat|libpng16|libbrotli(dec|common)|libz|liblzma|libzstd|liblz4|libsystemd|libcap|libgcrypt|libgpg-error|libpcre2-8|libmd|libbsd|libuuid)\.so'
+base='^(ld-linux-x86-64|libc|libm|libdl|libpthread|librt|libresolv|libutil|libanl|libstdc\+\+|libgcc_s|libX11|libX11-xcb|libXau|libXdmcp|libXext|libXrender|libXfixes|libXi|libXrandr|libXcursor|libXinerama|libSM|libICE|libxcb(-(render|shm|xfixes|randr|shape|sync|xkb|glx|xinput|xinerama|dri2|dri3|present))?|libGL|libGLX|libGLdispatch|libEGL|libOpenGL|libGLESv2|libgbm|libdrm|libasound|libpulse|libpulse-simple|libfontconfig|libfreetype|libexpat|libpng16|libbrotli(dec|common)|libz|liblzma|libzstd|liblz4|libbz2|libsystemd|libudev|libcap|libgcrypt|libgpg-error|libselinux|libpcre2-8|libmd|libbsd|libuuid)\.so'
 for binary in "$out/florvane" "$out"/lib/*.so* "$out"/plugins/*/*.so; do
   ldd "$binary" >"$E2E_TMP/ldd.txt" 2>&1 || fail "ldd $binary: $(cat "$E2E_TMP/ldd.txt")"
   ! grep -q "not found" "$E2E_TMP/ldd.txt" || fail "$binary: $(grep "not found" "$E2E_TMP/ldd.txt")"
