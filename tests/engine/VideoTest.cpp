@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -240,6 +241,26 @@ TEST(Video, AFullCacheStartsAgainFromTheKeyFrame)
     ASSERT_LT(key, 5);
     EXPECT_TRUE(showsPicture(videos.pictureAt(stream, 5), pictures[5], 24));
     EXPECT_EQ(videos.packetsDecoded(), 10u + std::size_t(5 - key + 1));
+}
+
+TEST(Video, StreamsTakingTurnsForOneDecoderStillShowTheirOwnPictures)
+{
+    const auto pictures = tenPictures();
+    auto reversed = pictures;
+    std::reverse(reversed.begin(), reversed.end());
+    VideoMovieOptions options;
+    options.codec = 2;
+    const auto forward = streamOf(engine::model::loadMovie(
+        videoMovie(packetBytes(encodePictures(AV_CODEC_ID_FLV1, Width, Height, pictures, 4)), options)));
+    const auto backward = streamOf(engine::model::loadMovie(
+        videoMovie(packetBytes(encodePictures(AV_CODEC_ID_FLV1, Width, Height, reversed, 4)), options)));
+    // One decoder and room for one picture: every call decodes, and each
+    // stream's decoder is dropped while the other one draws.
+    VideoPictures videos(nullptr, std::size_t(Width) * Height * 4, 1);
+    for (int frame = 0; frame < 10; ++frame) {
+        EXPECT_TRUE(showsPicture(videos.pictureAt(forward, frame), pictures[std::size_t(frame)], 24)) << frame;
+        EXPECT_TRUE(showsPicture(videos.pictureAt(backward, frame), reversed[std::size_t(frame)], 24)) << frame;
+    }
 }
 
 TEST(Video, ScaledPicturesAreSmoothedOnlyWhenTheStreamAsks)
