@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Color.h"
+#include "io/FilterKind.h"
 
 #include <array>
 #include <cstdint>
@@ -9,18 +10,9 @@
 
 namespace engine::model {
 
-// The filter identifiers of a FILTERLIST, in file order; they are also the
-// alternative indices of Filter.
-enum class FilterKind : std::uint8_t {
-    DropShadow = 0,
-    Blur = 1,
-    Glow = 2,
-    Bevel = 3,
-    GradientGlow = 4,
-    Convolution = 5,
-    ColorMatrix = 6,
-    GradientBevel = 7,
-};
+// The alternatives of Filter are in the order of io::FilterKind, the filter
+// ids of the file, so a filter's index is its kind.
+using io::FilterKind;
 
 // Blur amounts and distances are in stage pixels as the author saw them;
 // angles are radians (0 points right, growing clockwise in stage space).

@@ -41,13 +41,6 @@ QRgb pixel(int r, int g, int b, int a)
 
 } // namespace
 
-BlendMode blendModeOf(std::uint8_t value)
-{
-    if (value < static_cast<std::uint8_t>(BlendMode::Normal) || value > static_cast<std::uint8_t>(BlendMode::Hardlight))
-        return BlendMode::Normal;
-    return static_cast<BlendMode>(value);
-}
-
 QRgb blendPixel(QRgb backdrop, QRgb source, BlendMode mode)
 {
     const int sa = qAlpha(source);

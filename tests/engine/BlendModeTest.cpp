@@ -76,9 +76,9 @@ TEST(BlendMode, EachModeFollowsItsFormula)
 TEST(BlendMode, UnknownValuesDrawAsNormal)
 {
     for (int value : {0, 15, 100, 255})
-        EXPECT_EQ(blendModeOf(std::uint8_t(value)), BlendMode::Normal) << value;
-    EXPECT_EQ(blendModeOf(14), BlendMode::Hardlight);
-    EXPECT_EQ(blendModeOf(2), BlendMode::Layer);
+        EXPECT_EQ(engine::io::blendModeFromStored(std::uint8_t(value)), BlendMode::Normal) << value;
+    EXPECT_EQ(engine::io::blendModeFromStored(14), BlendMode::Hardlight);
+    EXPECT_EQ(engine::io::blendModeFromStored(2), BlendMode::Layer);
 }
 
 TEST(BlendMode, AlphaAndEraseActOnTheWholeLayer)
