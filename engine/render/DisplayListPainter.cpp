@@ -10,6 +10,9 @@
 #include "LayerCache.h"
 #include "LayerCompositor.h"
 #include "MaskArea.h"
+#include "NineSlice.h"
+#include "model/Button.h"
+#include "model/Sprite.h"
 #include "io/FilterKind.h"
 #include "RenderCache.h"
 #include "StrokePen.h"
@@ -214,7 +217,8 @@ void DisplayListPainter::paintContent(const timeline::Instance& instance, const 
     case model::CharacterKind::Sprite:
     case model::CharacterKind::Button:
         // A button's list holds the characters of its shown state.
-        paintList(instance.nested.displayList, instanceToDevice, cx, level + 1);
+        if (!paintSliced(instance, instanceToDevice, cx, level))
+            paintList(instance.nested.displayList, instanceToDevice, cx, level + 1);
         break;
     case model::CharacterKind::MorphShape:
         paintShape(*m_cache.morphShape(static_cast<const model::MorphShape&>(*instance.character),
@@ -243,6 +247,41 @@ void DisplayListPainter::paintContent(const timeline::Instance& instance, const 
         // Other kinds are drawn once their renderers exist.
         break;
     }
+}
+
+bool DisplayListPainter::paintSliced(const timeline::Instance& instance, const QTransform& instanceToDevice,
+                                     const model::ColorTransform& cx, int level)
+{
+    const std::optional<QRectF>* grid = nullptr;
+    if (const auto* sprite = dynamic_cast<const model::Sprite*>(instance.character.get()))
+        grid = &sprite->scalingGrid;
+    else if (const auto* button = dynamic_cast<const model::Button*>(instance.character.get()))
+        grid = &button->scalingGrid;
+    if (!grid || !*grid)
+        return false;
+    const QTransform& matrix = instance.placement.matrix;
+    bool invertible = false;
+    const QTransform parentToDevice = matrix.inverted(&invertible) * instanceToDevice;
+    if (!invertible)
+        return false;
+    // The object's own extent, in its own twips.
+    const QRectF bounds = instanceBounds(instance, QTransform(), m_cache);
+    const auto pieces = nineSlices(bounds, **grid, matrix);
+    if (!pieces)
+        return false;
+    for (const SlicePiece& piece : *pieces) {
+        if (piece.target.isEmpty())
+            continue;
+        QPainterPath clip;
+        clip.addPolygon(parentToDevice.map(QPolygonF(piece.target)));
+        clip.closeSubpath();
+        m_painter.save();
+        m_painter.resetTransform();
+        m_painter.setClipPath(clip, Qt::IntersectClip);
+        paintList(instance.nested.displayList, piece.matrix * parentToDevice, cx, level + 1);
+        m_painter.restore();
+    }
+    return true;
 }
 
 void DisplayListPainter::paintShape(const model::Shape& shape, const QTransform& toDevice,

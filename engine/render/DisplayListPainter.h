@@ -51,6 +51,10 @@ private:
                    int level);
     void paintContent(const timeline::Instance& instance, const QTransform& instanceToDevice,
                       const model::ColorTransform& cx, int level);
+    // A sprite or button with a scaling grid, drawn in nine parts; false when
+    // it has none or its matrix rules the grid out.
+    bool paintSliced(const timeline::Instance& instance, const QTransform& instanceToDevice,
+                     const model::ColorTransform& cx, int level);
     bool hasFilters(const timeline::Instance& instance) const;
     bool needsOwnLayer(const timeline::Instance& instance) const;
     // The offscreen layer step: the object's subtree drawn into an image as
