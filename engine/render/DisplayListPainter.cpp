@@ -302,6 +302,14 @@ void DisplayListPainter::paintShape(const model::Shape& shape, const QTransform&
             }
         }
         for (const model::StrokePath& stroke : layer.strokes) {
+            if (stroke.style.fill && stroke.style.fill->kind == model::FillKind::Bitmap) {
+                if (const model::Bitmap* bitmap = findBitmap(stroke.style.fill->bitmapId)) {
+                    const QPen pen = strokeGeometry(stroke.style, toDevice, m_stageScale);
+                    paintBitmapFill(m_painter, strokeArea(stroke.path, pen, toDevice), *bitmap, *stroke.style.fill,
+                                    cx);
+                }
+                continue;
+            }
             if (std::optional<QPen> pen = strokePen(stroke.style, cx, toDevice, m_stageScale))
                 m_painter.strokePath(stroke.path, *pen);
         }
