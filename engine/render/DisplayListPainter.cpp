@@ -306,7 +306,7 @@ void DisplayListPainter::paintShape(const model::Shape& shape, const QTransform&
                 if (const model::Bitmap* bitmap = findBitmap(stroke.style.fill->bitmapId)) {
                     const QPen pen = strokeGeometry(stroke.style, toDevice, m_stageScale);
                     paintBitmapFill(m_painter, strokeArea(stroke.path, pen, toDevice), *bitmap, *stroke.style.fill,
-                                    cx);
+                                    cx, m_cache);
                 }
                 continue;
             }
