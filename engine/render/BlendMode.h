@@ -10,12 +10,6 @@ namespace engine::render {
 
 using io::BlendMode;
 
-// Modes that need the object drawn on its own before it meets the backdrop.
-inline bool needsLayer(BlendMode mode)
-{
-    return mode != BlendMode::Normal;
-}
-
 // One premultiplied source pixel over one premultiplied backdrop pixel. Alpha
 // and erase change the backdrop's alpha by the source's; the caller decides
 // which backdrop that is (the enclosing layer).

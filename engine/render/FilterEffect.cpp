@@ -128,10 +128,10 @@ QRgb over(QRgb top, QRgb bottom)
 }
 
 // Where an effect goes relative to the object.
-enum class Placement { Outer, Inner, Full };
+enum class Side { Outer, Inner, Full };
 
 struct Composite {
-    Placement placement = Placement::Outer;
+    Side side = Side::Outer;
     bool knockout = false;
     bool compositeSource = true;
 };
@@ -140,18 +140,18 @@ struct Composite {
 QRgb combine(QRgb source, QRgb effect, const Composite& how)
 {
     const int sa = qAlpha(source);
-    switch (how.placement) {
-    case Placement::Outer:
+    switch (how.side) {
+    case Side::Outer:
         if (how.knockout)
             return scaled(effect, 255 - sa);
         return how.compositeSource ? over(source, effect) : effect;
-    case Placement::Inner: {
+    case Side::Inner: {
         const QRgb inside = scaled(effect, sa);
         if (how.knockout || !how.compositeSource)
             return inside;
         return over(inside, source);
     }
-    case Placement::Full:
+    case Side::Full:
         if (how.knockout)
             return scaled(effect, 255 - sa);
         return how.compositeSource ? over(effect, source) : effect;
@@ -172,7 +172,7 @@ void compose(QImage& image, const Composite& how, EffectAt effectAt)
 void shadowLike(QImage& image, model::Rgba color, const BlurSize& blur, QPoint offset, double strength,
                 const Composite& how)
 {
-    const bool inner = how.placement == Placement::Inner;
+    const bool inner = how.side == Side::Inner;
     const int pad = std::max(blur.reachX(), blur.reachY()) + std::max(std::abs(offset.x()), std::abs(offset.y()));
     const AlphaField field(image, offset, blur, inner, pad);
     compose(image, how, [&](int x, int y) { return tinted(color, strengthened(field.at(x, y), strength)); });
@@ -209,7 +209,7 @@ std::array<QRgb, 256> gradientTable(const std::vector<model::GradientStop>& stop
 
 Composite compositeOf(bool inner, bool onTop, bool knockout, bool compositeSource)
 {
-    return {inner ? Placement::Inner : (onTop ? Placement::Full : Placement::Outer), knockout, compositeSource};
+    return {inner ? Side::Inner : (onTop ? Side::Full : Side::Outer), knockout, compositeSource};
 }
 
 // Highlight minus shadow at a pixel, -255..255: the blurred alpha ahead of the
@@ -265,7 +265,7 @@ void apply(QImage& image, const model::GradientGlowFilter& f, double scale)
     const QPoint offset = offsetOf(f.angle, f.distance, scale);
     const Composite how = compositeOf(f.inner, f.onTop, f.knockout, f.compositeSource);
     const int pad = std::max(blur.reachX(), blur.reachY()) + std::max(std::abs(offset.x()), std::abs(offset.y()));
-    const AlphaField field(image, offset, blur, how.placement == Placement::Inner, pad);
+    const AlphaField field(image, offset, blur, how.side == Side::Inner, pad);
     compose(image, how, [&](int x, int y) { return table[strengthened(field.at(x, y), f.strength)]; });
 }
 

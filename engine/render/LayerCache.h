@@ -44,7 +44,7 @@ public:
 
     // Larger pictures are drawn each frame instead of kept.
     static constexpr std::size_t MaxPictureBytes = std::size_t(32) << 20;
-    static constexpr std::size_t MaxTotalBytes = std::size_t(256) << 20;
+    static constexpr std::size_t MaxTotalBytes = std::size_t(128) << 20;
 
 private:
     struct Entry {
