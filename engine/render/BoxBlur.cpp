@@ -7,14 +7,16 @@
 #include <algorithm>
 #include <cstring>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace engine::render {
 namespace {
 
-// Averages are rounded with a float reciprocal of the (odd) kernel size: its
-// error stays far below the distance from any average to the nearest half,
-// so the result equals the exact rounding, and float loops vectorise.
+// Kernels too large for 16-bit sums round their averages with a float
+// reciprocal of the (odd) kernel size: its error stays far below the
+// distance from any average to the nearest half, so the result equals the
+// exact rounding, and float loops vectorise.
 float reciprocal(int kernel)
 {
     return 1.0f / float(kernel);
@@ -46,63 +48,6 @@ void addBytes(std::int32_t* sums, const std::uint8_t* in, std::size_t n)
 #endif
     for (; i < n; ++i)
         sums[i] += in[i];
-}
-
-#if defined(__SSE2__)
-__m128i pixelWords(const std::uint8_t* pixel)
-{
-    std::int32_t bits;
-    std::memcpy(&bits, pixel, 4);
-    const __m128i zero = _mm_setzero_si128();
-    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bits), zero), zero);
-}
-#endif
-
-// One horizontal pass over every row, through a copy of the row padded with
-// transparent pixels so that the window never leaves it. All channels of a
-// pixel move together.
-template <int Channels>
-void blurRows(const PixelPlane& p, int radius, std::vector<std::uint8_t>& line)
-{
-    const int kernel = 2 * radius + 1;
-    const float inverse = reciprocal(kernel);
-    line.assign(std::size_t(p.width + 2 * radius + 1) * Channels, 0);
-    for (int y = 0; y < p.height; ++y) {
-        std::uint8_t* row = p.data + std::ptrdiff_t(y) * p.stride;
-        std::memcpy(line.data() + std::size_t(radius + 1) * Channels, row, std::size_t(p.width) * Channels);
-        const std::uint8_t* in = line.data();
-#if defined(__SSE2__)
-        if constexpr (Channels == 4) {
-            const __m128 scale = _mm_set1_ps(inverse);
-            const __m128 half = _mm_set1_ps(0.5f);
-            __m128i sum = _mm_setzero_si128();
-            for (int k = 1; k < kernel; ++k)
-                sum = _mm_add_epi32(sum, pixelWords(in + k * 4));
-            for (int x = 0; x < p.width; ++x) {
-                sum = _mm_add_epi32(sum, _mm_sub_epi32(pixelWords(in + (x + kernel) * 4), pixelWords(in + x * 4)));
-                const __m128i value = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(sum), scale), half));
-                const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(value, value), value);
-                const std::int32_t bits = _mm_cvtsi128_si32(packed);
-                std::memcpy(row + x * 4, &bits, 4);
-            }
-            continue;
-        }
-#endif
-        std::int32_t sum[Channels] = {};
-        // The window for pixel 0 covers padded pixels 1 .. 2r+1; pixel 0 of
-        // the padding is the one that leaves first.
-        for (int k = 1; k < kernel; ++k)
-            for (int c = 0; c < Channels; ++c)
-                sum[c] += in[k * Channels + c];
-        for (int x = 0; x < p.width; ++x) {
-            const std::uint8_t* enter = in + (x + kernel) * Channels;
-            const std::uint8_t* leave = in + x * Channels;
-            for (int c = 0; c < Channels; ++c) {
-                sum[c] += enter[c] - leave[c];
-                row[x * Channels + c] = average(sum[c], inverse);
-            }
-        }
-    }
 }
 
 // One step of the vertical pass over a row of bytes: the sums take in the
@@ -154,6 +99,58 @@ void slideRow(std::int32_t* sums, const std::uint8_t* entering, const std::uint8
     }
 }
 
+// Kernels up to this size keep their sums in 16 bits (255 * 255 plus half
+// a kernel fits), twice as many to a register. Their averages are rounded by
+// a multiply-high, which may land one above the exact rounding but never
+// below it, and keeps the order of values (colour never passes alpha).
+constexpr int MaxShortKernel = 255;
+
+std::uint8_t shortAverage(std::uint32_t sum, std::uint32_t magic, std::uint32_t halfKernel)
+{
+    return std::uint8_t(std::min<std::uint32_t>(((sum + halfKernel) * magic) >> 16, 255));
+}
+
+// slideRow with 16-bit sums.
+void slideRowShort(std::uint16_t* sums, const std::uint8_t* entering, const std::uint8_t* leaving,
+                   std::uint8_t* out, std::uint8_t* keep, std::size_t n, std::uint16_t magic, std::uint16_t halfKernel)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i scale = _mm_set1_epi16(short(magic));
+    const __m128i half = _mm_set1_epi16(short(halfKernel));
+    for (; i + 16 <= n; i += 16) {
+        __m128i inLow = zero, inHigh = zero, outLow = zero, outHigh = zero;
+        if (entering) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entering + i));
+            inLow = _mm_unpacklo_epi8(bytes, zero);
+            inHigh = _mm_unpackhi_epi8(bytes, zero);
+        }
+        if (leaving) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(leaving + i));
+            outLow = _mm_unpacklo_epi8(bytes, zero);
+            outHigh = _mm_unpackhi_epi8(bytes, zero);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(keep + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i)));
+        auto* low = reinterpret_cast<__m128i*>(sums + i);
+        auto* high = reinterpret_cast<__m128i*>(sums + i + 8);
+        const __m128i sumLow = _mm_add_epi16(_mm_loadu_si128(low), inLow);
+        const __m128i sumHigh = _mm_add_epi16(_mm_loadu_si128(high), inHigh);
+        const __m128i averageLow = _mm_mulhi_epu16(_mm_add_epi16(sumLow, half), scale);
+        const __m128i averageHigh = _mm_mulhi_epu16(_mm_add_epi16(sumHigh, half), scale);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(averageLow, averageHigh));
+        _mm_storeu_si128(low, _mm_sub_epi16(sumLow, outLow));
+        _mm_storeu_si128(high, _mm_sub_epi16(sumHigh, outHigh));
+    }
+#endif
+    for (; i < n; ++i) {
+        const std::uint16_t sum = std::uint16_t(sums[i] + (entering ? entering[i] : 0));
+        keep[i] = out[i];
+        out[i] = shortAverage(sum, magic, halfKernel);
+        sums[i] = std::uint16_t(sum - (leaving ? leaving[i] : 0));
+    }
+}
+
 // One vertical pass: a running sum per column, advanced a row at a time so
 // the inner loop walks memory in order. Rows are overwritten as they are
 // finished, so the last radius + 1 original rows are kept in a ring to be
@@ -165,9 +162,25 @@ void blurColumns(const PixelPlane& p, int radius, std::vector<std::uint8_t>& rin
     const std::size_t rowBytes = std::size_t(p.width) * p.channels;
     const int ringRows = radius + 1;
     ring.resize(rowBytes * ringRows);
-    std::vector<std::int32_t> sums(rowBytes, 0);
     auto row = [&](int y) { return p.data + std::ptrdiff_t(y) * p.stride; };
     auto kept = [&](int y) { return ring.data() + std::size_t(y % ringRows) * rowBytes; };
+    if (kernel <= MaxShortKernel) {
+        std::vector<std::uint16_t> sums(rowBytes, 0);
+        const auto magic = std::uint16_t(((1u << 16) + unsigned(kernel) - 1) / unsigned(kernel));
+        const auto halfKernel = std::uint16_t(kernel / 2);
+        for (int y = 0; y < std::min(radius, p.height); ++y) {
+            const std::uint8_t* in = row(y);
+            for (std::size_t i = 0; i < rowBytes; ++i)
+                sums[i] = std::uint16_t(sums[i] + in[i]);
+        }
+        for (int y = 0; y < p.height; ++y) {
+            const std::uint8_t* entering = y + radius < p.height ? row(y + radius) : nullptr;
+            const std::uint8_t* leaving = y - radius >= 0 ? kept(y - radius) : nullptr;
+            slideRowShort(sums.data(), entering, leaving, row(y), kept(y), rowBytes, magic, halfKernel);
+        }
+        return;
+    }
+    std::vector<std::int32_t> sums(rowBytes, 0);
     for (int y = 0; y < std::min(radius, p.height); ++y)
         addBytes(sums.data(), row(y), rowBytes);
     for (int y = 0; y < p.height; ++y) {
@@ -206,23 +219,84 @@ void referencePass(const PixelPlane& p, int radius, bool horizontal)
     }
 }
 
+// The plane turned on its side, pixels of 'Channels' bytes kept whole, so
+// that the horizontal passes run as vertical ones over memory in order.
+template <int Channels>
+void transposeInto(const PixelPlane& from, const PixelPlane& to)
+{
+    constexpr int Block = 32; // pixels per side of a tile that stays in cache
+    for (int y0 = 0; y0 < from.height; y0 += Block) {
+        for (int x0 = 0; x0 < from.width; x0 += Block) {
+            const int y1 = std::min(y0 + Block, from.height);
+            const int x1 = std::min(x0 + Block, from.width);
+            int y = y0;
+#if defined(__SSE2__)
+            // Four rows of four pixels at a time, turned in registers.
+            if constexpr (Channels == 4) {
+                for (; y + 4 <= y1; y += 4) {
+                    int x = x0;
+                    for (; x + 4 <= x1; x += 4) {
+                        __m128i r[4];
+                        for (int k = 0; k < 4; ++k)
+                            r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                from.data + std::ptrdiff_t(y + k) * from.stride + x * 4));
+                        const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]);
+                        const __m128i t1 = _mm_unpacklo_epi32(r[2], r[3]);
+                        const __m128i t2 = _mm_unpackhi_epi32(r[0], r[1]);
+                        const __m128i t3 = _mm_unpackhi_epi32(r[2], r[3]);
+                        const __m128i o[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1),
+                                              _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
+                        for (int k = 0; k < 4; ++k)
+                            _mm_storeu_si128(reinterpret_cast<__m128i*>(to.data + std::ptrdiff_t(x + k) * to.stride + y * 4),
+                                             o[k]);
+                    }
+                    for (; x < x1; ++x)
+                        for (int k = 0; k < 4; ++k)
+                            std::memcpy(to.data + std::ptrdiff_t(x) * to.stride + (y + k) * 4,
+                                        from.data + std::ptrdiff_t(y + k) * from.stride + x * 4, 4);
+                }
+            }
+#endif
+            for (; y < y1; ++y) {
+                const std::uint8_t* in = from.data + std::ptrdiff_t(y) * from.stride;
+                std::uint8_t* out = to.data + std::ptrdiff_t(y) * Channels;
+                for (int x = x0; x < x1; ++x)
+                    std::memcpy(out + std::ptrdiff_t(x) * to.stride, in + x * Channels, Channels);
+            }
+        }
+    }
+}
+
+void transposeInto(const PixelPlane& from, const PixelPlane& to)
+{
+    if (from.channels == 4)
+        transposeInto<4>(from, to);
+    else
+        transposeInto<1>(from, to);
+}
+
 } // namespace
 
 void boxBlur(const PixelPlane& plane, int radiusX, int radiusY, int passes)
 {
     if (!plane.data || plane.width <= 0 || plane.height <= 0)
         return;
-    std::vector<std::uint8_t> scratch;
-    for (int pass = 0; pass < passes; ++pass) {
-        if (radiusX > 0) {
-            if (plane.channels == 4)
-                blurRows<4>(plane, radiusX, scratch);
-            else if (plane.channels == 1)
-                blurRows<1>(plane, radiusX, scratch);
-        }
-        if (radiusY > 0)
-            blurColumns(plane, radiusY, scratch);
+    std::vector<std::uint8_t> ring;
+    // Box blurs along the two axes commute, so all horizontal passes run
+    // first, on the plane turned on its side.
+    if (radiusX > 0 && passes > 0) {
+        // Every byte is written by the turn before it is read.
+        const auto turned
+            = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(plane.width) * plane.height * plane.channels);
+        const PixelPlane side{turned.get(), plane.height, plane.width, plane.height * plane.channels, plane.channels};
+        transposeInto(plane, side);
+        for (int pass = 0; pass < passes; ++pass)
+            blurColumns(side, radiusX, ring);
+        transposeInto(side, plane);
     }
+    if (radiusY > 0)
+        for (int pass = 0; pass < passes; ++pass)
+            blurColumns(plane, radiusY, ring);
 }
 
 void boxBlurReference(const PixelPlane& plane, int radiusX, int radiusY, int passes)

@@ -18,11 +18,13 @@ struct PixelPlane {
 
 // A box blur of (2 * radius + 1) pixels along each axis, repeated 'passes'
 // times; pixels outside the plane count as transparent, so content near an
-// edge fades out. Each pass rounds its average to the nearest value.
+// edge fades out. Each pass rounds its average to about the nearest value
+// (see boxBlurReference); channels is 1 or 4.
 void boxBlur(const PixelPlane& plane, int radiusX, int radiusY, int passes);
 
-// The same result computed pixel by pixel from the definition, to check the
-// fast one against (it may differ by one unit from rounding).
+// The same blur computed pixel by pixel from the definition, each pass
+// horizontal then vertical with exact rounding, to check the fast one
+// against: that one may land a unit higher now and then per pass.
 void boxBlurReference(const PixelPlane& plane, int radiusX, int radiusY, int passes);
 
 // A premultiplied ARGB32 image as a plane of four channels.

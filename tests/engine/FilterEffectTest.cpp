@@ -47,20 +47,43 @@ constexpr QRgb Clear = qRgba(0, 0, 0, 0);
 
 TEST(BoxBlur, FastMatchesThePlainLoop)
 {
+    // The fast blur rounds each pass by a multiply-high (up to one above the
+    // exact rounding) and runs its horizontal passes first, so it may differ
+    // from the plain loop by a little per pass, but only rarely and never by
+    // leaving colour above alpha.
     std::mt19937 random(7);
     struct Case {
         int channels, width, height, radiusX, radiusY, passes;
     };
     for (const Case c : {Case{4, 37, 23, 3, 5, 1}, Case{4, 40, 30, 8, 8, 3}, Case{1, 50, 9, 12, 0, 2},
-                         Case{1, 9, 50, 0, 30, 1}, Case{4, 5, 5, 20, 20, 2}}) {
+                         Case{1, 9, 50, 0, 30, 1}, Case{4, 5, 5, 20, 20, 2}, Case{4, 300, 4, 140, 1, 1}}) {
         std::vector<std::uint8_t> fast(std::size_t(c.width) * c.height * c.channels);
-        for (auto& v : fast)
-            v = std::uint8_t(random() % 4 == 0 ? 0 : random());
+        for (std::size_t i = 0; i < fast.size(); i += c.channels) {
+            // Premultiplied pixels: colour never above alpha.
+            const std::uint8_t alpha = std::uint8_t(random() % 4 == 0 ? 0 : random());
+            fast[i + c.channels - 1] = alpha;
+            for (int k = 0; k + 1 < c.channels; ++k)
+                fast[i + k] = std::uint8_t(alpha ? random() % (alpha + 1) : 0);
+        }
         std::vector<std::uint8_t> plain = fast;
         boxBlur({fast.data(), c.width, c.height, c.width * c.channels, c.channels}, c.radiusX, c.radiusY, c.passes);
         boxBlurReference({plain.data(), c.width, c.height, c.width * c.channels, c.channels}, c.radiusX, c.radiusY,
                          c.passes);
-        EXPECT_EQ(fast, plain) << c.channels << " channels, radius " << c.radiusX << "x" << c.radiusY;
+        int worst = 0;
+        double total = 0;
+        bool premultiplied = true;
+        for (std::size_t i = 0; i < fast.size(); ++i) {
+            const int diff = std::abs(int(fast[i]) - int(plain[i]));
+            worst = std::max(worst, diff);
+            total += diff;
+            if (c.channels == 4 && i % 4 != 3 && fast[i] > fast[i - i % 4 + 3])
+                premultiplied = false;
+        }
+        const std::string what = std::to_string(c.channels) + " channels, radius " + std::to_string(c.radiusX) + "x"
+            + std::to_string(c.radiusY) + ", " + std::to_string(c.passes) + " passes";
+        EXPECT_LE(worst, 2 * c.passes) << what;
+        EXPECT_LT(total / double(fast.size()), 0.5) << what;
+        EXPECT_TRUE(premultiplied) << what;
     }
 }
 
