@@ -21,6 +21,7 @@ using engine::render::ScaleMode;
 void printUsage(std::FILE* to)
 {
     std::fputs("Usage: florvane-tool render MOVIE --frame N --out FILE.png [--size WxH] [--scale-mode M]\n"
+               "                           [--no-filters]\n"
                "\n"
                "Plays MOVIE from its first frame, running its frame actions, until frame N\n"
                "(0-based; a movie that loops goes round again) and writes that frame as PNG.\n"
@@ -30,6 +31,7 @@ void printUsage(std::FILE* to)
                "  --size WxH       picture size in pixels (default: the stage size)\n"
                "  --scale-mode M   0 show all (default), 1 no border, 2 exact fit, 3 no scale;\n"
                "                   or showall, noborder, exactfit, noscale\n"
+               "  --no-filters     draw every object as if it had no filters, to compare\n"
                "  -h, --help       show this help\n"
                "\n"
                "Examples:\n"
@@ -69,12 +71,17 @@ int florvane::tool::runRenderCommand(const QStringList& args)
     long long frame = 0;
     std::optional<QSize> size;
     ScaleMode mode = ScaleMode::ShowAll;
+    engine::render::RenderOptions renderOptions;
 
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             printUsage(stdout);
             return 0;
+        }
+        if (arg == QLatin1String("--no-filters")) {
+            renderOptions.filters = false;
+            continue;
         }
         const bool takesValue = arg == QLatin1String("--frame") || arg == QLatin1String("--out")
             || arg == QLatin1String("--size") || arg == QLatin1String("--scale-mode");
@@ -140,7 +147,7 @@ int florvane::tool::runRenderCommand(const QStringList& args)
     for (long long i = 0; i < frame; ++i)
         stage.advance();
 
-    const QImage image = stage.renderImage(*size, mode);
+    const QImage image = stage.renderImage(*size, mode, renderOptions);
     if (!image.convertToFormat(QImage::Format_RGB32).save(outPath, "PNG"))
         return fail(QStringLiteral("cannot write %1").arg(outPath));
     return 0;

@@ -4,10 +4,12 @@
 #include "Color.h"
 #include "Placement.h"
 
+#include <QRectF>
 #include <QTransform>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace engine::model {
@@ -54,6 +56,7 @@ struct Button : Character {
     bool trackAsMenu = false;
     std::vector<ButtonRecord> records; // in file order
     std::vector<ButtonAction> actions;
+    std::optional<QRectF> scalingGrid; // DefineScalingGrid, twips
 };
 
 } // namespace engine::model

@@ -1,6 +1,6 @@
 #include "ButtonReader.h"
 
-#include "PlaceObjectReader.h"
+#include "FilterReader.h"
 #include "Records.h"
 #include "io/TagCode.h"
 
@@ -25,7 +25,7 @@ bool readRecords(io::ByteReader& in, bool withColorTransform, Button& button)
         if (withColorTransform) {
             record.placement.colorTransform = readColorTransform(in, true);
             if (flags & 0x10)
-                record.placement.filters = readFilterListBytes(in);
+                record.placement.filters = readSharedFilterList(in);
             if (flags & 0x20)
                 record.placement.blendMode = in.u8();
         }

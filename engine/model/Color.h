@@ -14,6 +14,14 @@ struct Rgba {
     friend bool operator==(const Rgba&, const Rgba&) = default;
 };
 
+// One colour of a gradient, in fills and in gradient filters.
+struct GradientStop {
+    std::uint8_t ratio = 0; // 0..255 along the gradient
+    Rgba color;
+
+    friend bool operator==(const GradientStop&, const GradientStop&) = default;
+};
+
 // Multiply terms are 8.8 fixed point (256 is 1.0); add terms are colour units.
 struct ColorTransform {
     int redMultiply = 256;

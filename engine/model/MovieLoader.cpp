@@ -9,6 +9,7 @@
 #include "PlaceObjectReader.h"
 #include "ProblemLog.h"
 #include "Records.h"
+#include "io/TagCode.h"
 #include "ShapeReader.h"
 #include "Sprite.h"
 #include "TimelineBuilder.h"
@@ -100,6 +101,29 @@ public:
     }
 
 private:
+    // Sprites and buttons take the grid on a copy, as the dictionary holds
+    // finished characters; a grid with no area scales the object as a whole.
+    void readScalingGrid(io::ByteReader& in)
+    {
+        const std::uint16_t id = in.u16();
+        const QRectF grid = readRect(in);
+        if (in.overrun()) {
+            problems_.add("a DefineScalingGrid tag is too short to use");
+            return;
+        }
+        if (grid.width() <= 0 || grid.height() <= 0)
+            return;
+        if (const Sprite* sprite = movie_.character<Sprite>(id)) {
+            auto copy = std::make_shared<Sprite>(*sprite);
+            copy->scalingGrid = grid;
+            movie_.characters[id] = std::move(copy);
+        } else if (const Button* button = movie_.character<Button>(id)) {
+            auto copy = std::make_shared<Button>(*button);
+            copy->scalingGrid = grid;
+            movie_.characters[id] = std::move(copy);
+        }
+    }
+
     void readTag(int code, io::ByteReader& in, TimelineBuilder& builder, int spriteId, const std::string& owner)
     {
         switch (code) {
@@ -199,6 +223,9 @@ private:
         case 23: // DefineButtonCxform
             if (const Button* button = movie_.character<Button>(in.u16()))
                 movie_.characters[button->id] = withButtonColorTransform(*button, in);
+            return;
+        case int(io::TagCode::DefineScalingGrid):
+            readScalingGrid(in);
             return;
         case 8: // JPEGTables: the first one counts
             if (!sawJpegTables_) {

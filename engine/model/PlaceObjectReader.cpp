@@ -1,68 +1,9 @@
 #include "PlaceObjectReader.h"
 
+#include "FilterReader.h"
 #include "Records.h"
 
 namespace engine::model {
-namespace {
-
-// Filter bodies have fixed sizes except for the colour and matrix counts.
-std::size_t filterBodyLength(io::ByteReader& in, std::uint8_t filterId, bool& known)
-{
-    known = true;
-    switch (filterId) {
-    case 0: // drop shadow
-        return 23;
-    case 1: // blur
-        return 9;
-    case 2: // glow
-        return 15;
-    case 3: // bevel
-        return 27;
-    case 4: // gradient glow
-    case 7: { // gradient bevel
-        io::ByteReader peek = in;
-        const std::size_t colors = peek.u8();
-        return 1 + colors * 5 + 19;
-    }
-    case 5: { // convolution
-        io::ByteReader peek = in;
-        const std::size_t x = peek.u8();
-        const std::size_t y = peek.u8();
-        return 15 + 4 * x * y;
-    }
-    case 6: // colour matrix
-        return 80;
-    default:
-        known = false;
-        return 0;
-    }
-}
-
-} // namespace
-
-SharedBytes readFilterListBytes(io::ByteReader& in)
-{
-    const auto bytes = in.bytes(filterListLength(in));
-    if (bytes.empty())
-        return nullptr;
-    return std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
-}
-
-std::size_t filterListLength(io::ByteReader in)
-{
-    const std::size_t start = in.position();
-    const int count = in.u8();
-    for (int i = 0; i < count && !in.atEnd(); ++i) {
-        bool known = false;
-        const std::uint8_t id = in.u8();
-        const std::size_t length = filterBodyLength(in, id, known);
-        if (!known)
-            return in.size() - start;
-        in.skip(length);
-    }
-    return in.position() - start;
-}
-
 bool readPlaceObject(int tagCode, io::ByteReader& in, PlaceObject& out)
 {
     if (tagCode == 4) {
@@ -100,7 +41,7 @@ bool readPlaceObject(int tagCode, io::ByteReader& in, PlaceObject& out)
     if (flags & 0x40 && in.remaining() >= 2)
         out.clipDepth = in.u16();
     if (flags2 & 0x01 && !in.atEnd())
-        out.filters = readFilterListBytes(in);
+        out.filters = readSharedFilterList(in);
     if (flags2 & 0x02 && !in.atEnd())
         out.blendMode = in.u8();
     if (flags2 & 0x04 && !in.atEnd())

@@ -10,10 +10,4 @@ namespace engine::model {
 // to name a depth.
 bool readPlaceObject(int tagCode, io::ByteReader& in, PlaceObject& out);
 
-// The byte length of a filter list at the reader's position, without keeping
-// anything; an unknown filter takes the rest of the data.
-std::size_t filterListLength(io::ByteReader in);
-// The filter list at the reader's position, kept whole; null when empty.
-SharedBytes readFilterListBytes(io::ByteReader& in);
-
 } // namespace engine::model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Color.h"
+#include "Filter.h"
 
 #include <QTransform>
 
@@ -12,9 +13,12 @@
 
 namespace engine::model {
 
-// Raw bytes of a record that a later stage reads (a filter list, a clip's
-// event handlers), shared between every instance placed from the same tag.
+// Raw bytes of a record that a later stage reads (a clip's event handlers),
+// shared between every instance placed from the same tag.
 using SharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+// A parsed filter list shared the same way; null when there is none.
+using SharedFilters = std::shared_ptr<const FilterList>;
 
 // How one object sits on a display list: everything a PlaceObject tag or a
 // button record can say about it. Applied and compared here only.
@@ -25,7 +29,7 @@ struct Placement {
     std::string name;
     std::uint16_t clipDepth = 0; // 0: not a mask
     std::uint8_t blendMode = 0;  // as stored; see io::blendModeFromStored
-    SharedBytes filters;         // FILTERLIST, null when none
+    SharedFilters filters;       // null when none
     bool cacheAsBitmap = false;
     SharedBytes clipActions;     // CLIPACTIONS, null when none
 
@@ -52,7 +56,7 @@ struct PlacementChange {
     std::optional<std::string> name;
     std::optional<std::uint16_t> clipDepth;
     std::optional<std::uint8_t> blendMode;
-    SharedBytes filters; // null when the tag has none
+    SharedFilters filters; // null when the tag has none
     std::optional<bool> cacheAsBitmap;
     SharedBytes clipActions;
 

@@ -17,11 +17,6 @@ namespace engine::model {
 enum class SpreadMode { Pad, Reflect, Repeat };
 enum class InterpolationMode { Normal, LinearRgb };
 
-struct GradientStop {
-    std::uint8_t ratio = 0;
-    Rgba color;
-};
-
 struct Gradient {
     SpreadMode spread = SpreadMode::Pad;
     InterpolationMode interpolation = InterpolationMode::Normal;

@@ -5,9 +5,15 @@
 #include "BitmapFill.h"
 #include "FillBrush.h"
 #include "FillGeometry.h"
+#include "FilterEffect.h"
 #include "InstanceBounds.h"
+#include "LayerCache.h"
 #include "LayerCompositor.h"
 #include "MaskArea.h"
+#include "NineSlice.h"
+#include "model/Button.h"
+#include "model/Sprite.h"
+#include "io/FilterKind.h"
 #include "RenderCache.h"
 #include "StrokePen.h"
 #include "VideoPainter.h"
@@ -50,6 +56,10 @@ bool isFinite(const QTransform& t)
     return std::isfinite(t.m11()) && std::isfinite(t.m12()) && std::isfinite(t.m21()) && std::isfinite(t.m22())
         && std::isfinite(t.dx()) && std::isfinite(t.dy());
 }
+
+// Layers larger than this many pixels are refused, a guard against absurd
+// transforms; what is visible is far smaller.
+constexpr qint64 MaxLayerPixels = qint64(8192) * 8192;
 
 } // namespace
 
@@ -124,18 +134,63 @@ void DisplayListPainter::paintList(const timeline::DisplayList& list, const QTra
 void DisplayListPainter::paintInstance(const timeline::Instance& instance, const QTransform& instanceToDevice,
                                        const model::ColorTransform& cx, int level)
 {
-    if (needsLayer(instance.placement))
+    if (needsOwnLayer(instance))
         paintLayer(instance, instanceToDevice, cx, level);
     else
         paintContent(instance, instanceToDevice, cx, level);
 }
 
+bool DisplayListPainter::hasFilters(const timeline::Instance& instance) const
+{
+    return m_filters && instance.placement.hasFilters();
+}
+
+bool DisplayListPainter::needsOwnLayer(const timeline::Instance& instance) const
+{
+    return needsLayer(instance.placement) || hasFilters(instance) || instance.placement.cacheAsBitmap;
+}
+
 void DisplayListPainter::paintLayer(const timeline::Instance& instance, const QTransform& instanceToDevice,
                                     const model::ColorTransform& cx, int level)
 {
-    const QRect area = instanceBounds(instance, instanceToDevice, m_cache).intersected(m_visible).toAlignedRect();
-    if (area.isEmpty())
+    const io::BlendMode mode = io::blendModeFromStored(instance.placement.blendMode);
+    // Alpha and erase change the layer they are drawn into; outside one they
+    // have nothing to act on and draw nothing.
+    if ((mode == io::BlendMode::Alpha || mode == io::BlendMode::Erase) && !m_inLayer)
         return;
+    const double reachScale = m_filters ? m_stageScale : 0.0;
+    const QRectF bounds = instanceBounds(instance, instanceToDevice, m_cache, reachScale);
+    if (bounds.isEmpty() || !std::isfinite(bounds.width()) || !std::isfinite(bounds.height()))
+        return;
+    const QRect whole = bounds.toAlignedRect();
+    const qint64 wholeBytes = qint64(whole.width()) * whole.height() * 4;
+    // Filtered objects are kept too: their filters cost more than a blit.
+    if ((hasFilters(instance) || instance.placement.cacheAsBitmap)
+        && wholeBytes <= qint64(LayerCache::MaxPictureBytes)) {
+        LayerCache& pictures = m_cache.layers();
+        if (const LayerCache::Picture* picture = pictures.find(instance, instanceToDevice, cx)) {
+            compositeLayer(m_painter, picture->image, picture->topLeft, instance.placement, m_inLayer);
+            return;
+        }
+        QImage image = drawLayer(instance, instanceToDevice, cx, whole, level);
+        compositeLayer(m_painter, image, whole.topLeft(), instance.placement, m_inLayer);
+        pictures.store(instance, instanceToDevice, cx,
+                       {std::move(image), whole.topLeft(), instanceToDevice.map(QPointF(0, 0))});
+        return;
+    }
+    // Only what can reach the visible area through the filters is drawn.
+    const QMargins reach = hasFilters(instance) ? filterListReach(*instance.placement.filters, m_stageScale)
+                                                : QMargins();
+    const QRect area = whole.intersected(m_visible.toAlignedRect().marginsAdded(reach));
+    if (area.isEmpty() || qint64(area.width()) * area.height() > MaxLayerPixels)
+        return;
+    compositeLayer(m_painter, drawLayer(instance, instanceToDevice, cx, area, level), area.topLeft(),
+                   instance.placement, m_inLayer);
+}
+
+QImage DisplayListPainter::drawLayer(const timeline::Instance& instance, const QTransform& instanceToDevice,
+                                     const model::ColorTransform& cx, const QRect& area, int level)
+{
     QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     {
@@ -145,9 +200,12 @@ void DisplayListPainter::paintLayer(const timeline::Instance& instance, const QT
         DisplayListPainter inner(layerPainter, QRectF(QPointF(0, 0), QSizeF(area.size())), m_stageScale, m_cache,
                                  m_characters);
         inner.m_inLayer = true;
+        inner.m_filters = m_filters;
         inner.paintContent(instance, instanceToDevice * shift, cx, level);
     }
-    compositeLayer(m_painter, layer, area.topLeft(), instance.placement, m_inLayer);
+    if (hasFilters(instance))
+        applyFilters(layer, *instance.placement.filters, m_stageScale);
+    return layer;
 }
 
 void DisplayListPainter::paintContent(const timeline::Instance& instance, const QTransform& instanceToDevice,
@@ -160,7 +218,8 @@ void DisplayListPainter::paintContent(const timeline::Instance& instance, const 
     case model::CharacterKind::Sprite:
     case model::CharacterKind::Button:
         // A button's list holds the characters of its shown state.
-        paintList(instance.nested.displayList, instanceToDevice, cx, level + 1);
+        if (!paintSliced(instance, instanceToDevice, cx, level))
+            paintList(instance.nested.displayList, instanceToDevice, cx, level + 1);
         break;
     case model::CharacterKind::MorphShape:
         paintShape(*m_cache.morphShape(static_cast<const model::MorphShape&>(*instance.character),
@@ -199,6 +258,41 @@ void DisplayListPainter::paintContent(const timeline::Instance& instance, const 
     }
 }
 
+bool DisplayListPainter::paintSliced(const timeline::Instance& instance, const QTransform& instanceToDevice,
+                                     const model::ColorTransform& cx, int level)
+{
+    const std::optional<QRectF>* grid = nullptr;
+    if (const auto* sprite = dynamic_cast<const model::Sprite*>(instance.character.get()))
+        grid = &sprite->scalingGrid;
+    else if (const auto* button = dynamic_cast<const model::Button*>(instance.character.get()))
+        grid = &button->scalingGrid;
+    if (!grid || !*grid)
+        return false;
+    const QTransform& matrix = instance.placement.matrix;
+    bool invertible = false;
+    const QTransform parentToDevice = matrix.inverted(&invertible) * instanceToDevice;
+    if (!invertible)
+        return false;
+    // The object's own extent, in its own twips.
+    const QRectF bounds = instanceBounds(instance, QTransform(), m_cache);
+    const auto pieces = nineSlices(bounds, **grid, matrix);
+    if (!pieces)
+        return false;
+    for (const SlicePiece& piece : *pieces) {
+        if (piece.target.isEmpty())
+            continue;
+        QPainterPath clip;
+        clip.addPolygon(parentToDevice.map(QPolygonF(piece.target)));
+        clip.closeSubpath();
+        m_painter.save();
+        m_painter.resetTransform();
+        m_painter.setClipPath(clip, Qt::IntersectClip);
+        paintList(instance.nested.displayList, piece.matrix * parentToDevice, cx, level + 1);
+        m_painter.restore();
+    }
+    return true;
+}
+
 void DisplayListPainter::paintShape(const model::Shape& shape, const QTransform& toDevice,
                                     const model::ColorTransform& cx)
 {
@@ -217,6 +311,14 @@ void DisplayListPainter::paintShape(const model::Shape& shape, const QTransform&
             }
         }
         for (const model::StrokePath& stroke : layer.strokes) {
+            if (stroke.style.fill && stroke.style.fill->kind == model::FillKind::Bitmap) {
+                if (const model::Bitmap* bitmap = findBitmap(stroke.style.fill->bitmapId)) {
+                    const QPen pen = strokeGeometry(stroke.style, toDevice, m_stageScale);
+                    paintBitmapFill(m_painter, strokeArea(stroke.path, pen, toDevice), *bitmap, *stroke.style.fill,
+                                    cx, m_cache);
+                }
+                continue;
+            }
             if (std::optional<QPen> pen = strokePen(stroke.style, cx, toDevice, m_stageScale))
                 m_painter.strokePath(stroke.path, *pen);
         }

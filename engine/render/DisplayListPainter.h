@@ -5,6 +5,7 @@
 #include "model/Shape.h"
 #include "timeline/DisplayList.h"
 
+#include <QImage>
 #include <QRectF>
 #include <QTransform>
 
@@ -24,7 +25,9 @@ class RenderCache;
 // Walks a display list and its nested sprites, painting each object through
 // the composed matrices and colour transforms. Objects entirely outside the
 // visible rectangle are passed over. An object whose placement asks for it
-// (a blend mode) is drawn on an offscreen layer first and then composited.
+// (a blend mode, filters, cacheAsBitmap) is drawn on an offscreen layer
+// first, filtered, and then composited; filtered and cached layers are kept
+// in the render cache while only their position changes.
 class DisplayListPainter {
 public:
     // 'visible' is in device pixels; 'stageScale' is how many device pixels
@@ -32,6 +35,9 @@ public:
     // bitmaps; without it they draw nothing.
     DisplayListPainter(QPainter& painter, const QRectF& visible, double stageScale, RenderCache& cache,
                        const model::Dictionary* characters);
+
+    // Off draws every object as if it had no filters.
+    void setFiltersEnabled(bool on) { m_filters = on; }
 
     void paint(const timeline::DisplayList& list, const QTransform& toDevice, const model::ColorTransform& cx);
     // One object and everything under it; 'instanceToDevice' has the
@@ -45,10 +51,19 @@ private:
                    int level);
     void paintContent(const timeline::Instance& instance, const QTransform& instanceToDevice,
                       const model::ColorTransform& cx, int level);
+    // A sprite or button with a scaling grid, drawn in nine parts; false when
+    // it has none or its matrix rules the grid out.
+    bool paintSliced(const timeline::Instance& instance, const QTransform& instanceToDevice,
+                     const model::ColorTransform& cx, int level);
+    bool hasFilters(const timeline::Instance& instance) const;
+    bool needsOwnLayer(const timeline::Instance& instance) const;
     // The offscreen layer step: the object's subtree drawn into an image as
-    // large as its visible bounds, then composited.
+    // large as its bounds and its filters' reach (cut to what can reach the
+    // visible area unless it is kept), filtered, then composited.
     void paintLayer(const timeline::Instance& instance, const QTransform& instanceToDevice,
                     const model::ColorTransform& cx, int level);
+    QImage drawLayer(const timeline::Instance& instance, const QTransform& instanceToDevice,
+                     const model::ColorTransform& cx, const QRect& area, int level);
     const model::Bitmap* findBitmap(std::uint16_t id) const;
 
     QPainter& m_painter;
@@ -57,6 +72,7 @@ private:
     RenderCache& m_cache;
     const model::Dictionary* m_characters;
     bool m_inLayer = false;
+    bool m_filters = true;
 };
 
 } // namespace engine::render

@@ -1,6 +1,7 @@
 #include "InstanceBounds.h"
 
 #include "BitmapFill.h"
+#include "FilterEffect.h"
 #include "RenderCache.h"
 #include "VideoPainter.h"
 #include "model/Bitmap.h"
@@ -31,7 +32,18 @@ QRectF ownBounds(const timeline::Instance& instance, RenderCache& cache)
     }
 }
 
-QRectF boundsAt(const timeline::Instance& instance, const QTransform& toDevice, RenderCache& cache, int level)
+QRectF boundsAt(const timeline::Instance& instance, const QTransform& toDevice, RenderCache& cache,
+                double filterScale, int level);
+
+QRectF withReach(const QRectF& bounds, const timeline::Instance& instance, double filterScale)
+{
+    if (bounds.isEmpty() || filterScale <= 0 || !instance.placement.hasFilters())
+        return bounds;
+    return bounds.marginsAdded(QMarginsF(filterListReach(*instance.placement.filters, filterScale)));
+}
+
+QRectF boundsAt(const timeline::Instance& instance, const QTransform& toDevice, RenderCache& cache,
+                double filterScale, int level)
 {
     if (!instance.character || level > MaxLevels)
         return {};
@@ -42,19 +54,20 @@ QRectF boundsAt(const timeline::Instance& instance, const QTransform& toDevice, 
             const timeline::Instance& child = list.instanceAt(i);
             if (child.placement.clipDepth != 0)
                 continue; // a mask only takes away
-            united |= boundsAt(child, child.placement.matrix * toDevice, cache, level + 1);
+            united |= boundsAt(child, child.placement.matrix * toDevice, cache, filterScale, level + 1);
         }
-        return united;
+        return withReach(united, instance, filterScale);
     }
     const QRectF own = ownBounds(instance, cache);
-    return own.isNull() ? QRectF() : toDevice.mapRect(own).adjusted(-2, -2, 2, 2);
+    return own.isNull() ? QRectF() : withReach(toDevice.mapRect(own).adjusted(-2, -2, 2, 2), instance, filterScale);
 }
 
 } // namespace
 
-QRectF instanceBounds(const timeline::Instance& instance, const QTransform& instanceToDevice, RenderCache& cache)
+QRectF instanceBounds(const timeline::Instance& instance, const QTransform& instanceToDevice, RenderCache& cache,
+                      double filterScale)
 {
-    return boundsAt(instance, instanceToDevice, cache, 0);
+    return boundsAt(instance, instanceToDevice, cache, filterScale, 0);
 }
 
 } // namespace engine::render

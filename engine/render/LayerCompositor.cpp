@@ -1,10 +1,13 @@
 #include "LayerCompositor.h"
 
+#include "BlendMode.h"
 #include "io/FilterKind.h"
 
 #include <QPainter>
+#include <QRegion>
 
 #include <optional>
+#include <utility>
 
 namespace engine::render {
 
@@ -37,7 +40,7 @@ std::optional<QPainter::CompositionMode> painterMode(BlendMode mode, bool inLaye
     case BlendMode::Subtract:
     case BlendMode::Invert: break;
     }
-    // Not done natively: drawn normally for now.
+    // Not done natively: see compositeLayer.
     return QPainter::CompositionMode_SourceOver;
 }
 
@@ -51,14 +54,35 @@ bool needsLayer(const model::Placement& placement)
 void compositeLayer(QPainter& painter, const QImage& layer, QPoint topLeft, const model::Placement& placement,
                     bool inLayer)
 {
-    const std::optional<QPainter::CompositionMode> mode
-        = painterMode(io::blendModeFromStored(placement.blendMode), inLayer);
+    const BlendMode blend = io::blendModeFromStored(placement.blendMode);
+    const std::optional<QPainter::CompositionMode> mode = painterMode(blend, inLayer);
     if (!mode)
         return;
     painter.save();
     painter.resetTransform();
-    painter.setCompositionMode(*mode);
-    painter.drawImage(topLeft, layer);
+    QImage* target = painter.device() && painter.device()->devType() == QInternal::Image
+        ? static_cast<QImage*>(painter.device())
+        : nullptr;
+    const QRect area(topLeft, layer.size());
+    if ((blend == BlendMode::Subtract || blend == BlendMode::Invert) && target
+        && target->format() == QImage::Format_ARGB32_Premultiplied) {
+        // The painter has no such modes: the backdrop is read back, blended
+        // and written through the painter so that its clip still holds.
+        // Devices that cannot be read draw these as normal.
+        QImage patch = std::as_const(*target).copy(area);
+        blendImage(patch, layer, {0, 0}, blend);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(topLeft, patch);
+    } else {
+        painter.setCompositionMode(*mode);
+        painter.drawImage(topLeft, layer);
+        // Where the object has nothing, an alpha layer keeps nothing.
+        if (blend == BlendMode::Alpha && target) {
+            painter.setClipRegion(QRegion(target->rect()).subtracted(QRegion(area)), Qt::IntersectClip);
+            painter.setCompositionMode(QPainter::CompositionMode_Clear);
+            painter.fillRect(target->rect(), Qt::transparent);
+        }
+    }
     painter.restore();
 }
 

@@ -67,6 +67,7 @@ void RenderCache::clear()
     m_morphs.clear();
     m_bitmaps.clear();
     m_groups.clear();
+    m_layers.clear();
 }
 
 } // namespace engine::render

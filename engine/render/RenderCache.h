@@ -6,6 +6,7 @@
 // movie stays immutable and can be shared. Keys are the movie's own objects,
 // which outlive the cache. Bounded: each kind keeps only its last few entries.
 
+#include "LayerCache.h"
 #include "model/Bitmap.h"
 #include "model/Color.h"
 #include "model/MorphShape.h"
@@ -37,6 +38,8 @@ public:
     // The contours of 'fill' split into groups that do not overlap; empty
     // when the path is better filled directly.
     const std::vector<QPainterPath>& contourGroups(const model::FillPath& fill);
+    // Pictures of filtered and cacheAsBitmap objects, kept between frames.
+    LayerCache& layers() { return m_layers; }
 
     void clear();
 
@@ -53,6 +56,7 @@ private:
     std::unordered_map<const model::Bitmap*, BitmapEntries> m_bitmaps;
     std::unordered_map<const model::FillPath*, std::vector<QPainterPath>> m_groups;
     std::unique_ptr<VideoFrameSource> m_video;
+    LayerCache m_layers;
 };
 
 } // namespace engine::render

@@ -3,6 +3,7 @@
 #include "StageRenderer.h"
 
 #include "DisplayListPainter.h"
+#include "RenderCache.h"
 #include "FillBrush.h"
 
 #include <QPainter>
@@ -50,7 +51,7 @@ QTransform stageTransform(const QRectF& stageTwips, const QSizeF& area, ScaleMod
 }
 
 void renderFrame(QPainter& painter, const model::Movie& movie, const timeline::DisplayList& list, const QRectF& area,
-                 ScaleMode mode, RenderCache& cache)
+                 ScaleMode mode, RenderCache& cache, const RenderOptions& options)
 {
     painter.save();
     const QTransform base = painter.worldTransform();
@@ -68,7 +69,9 @@ void renderFrame(QPainter& painter, const model::Movie& movie, const timeline::D
     if (const QPaintDevice* device = painter.device())
         visible = visible.intersected(QRectF(0, 0, device->width(), device->height()));
 
+    cache.layers().nextFrame();
     DisplayListPainter listPainter(painter, visible, stageScale, cache, &movie.characters);
+    listPainter.setFiltersEnabled(options.filters);
     listPainter.paint(list, toDevice, {});
     painter.restore();
 }

@@ -20,9 +20,14 @@ QTransform stageTransform(const QRectF& stageTwips, const QSizeF& area, ScaleMod
 
 class RenderCache;
 
+struct RenderOptions {
+    // Off draws every object as if it had no filters, to compare.
+    bool filters = true;
+};
+
 // Fills 'area' with the background colour and draws 'list' (the movie's
 // root display list) anti-aliased through the stage transform of 'mode'.
 void renderFrame(QPainter& painter, const model::Movie& movie, const timeline::DisplayList& list, const QRectF& area,
-                 ScaleMode mode, RenderCache& cache);
+                 ScaleMode mode, RenderCache& cache, const RenderOptions& options = {});
 
 } // namespace engine::render

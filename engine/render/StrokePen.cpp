@@ -2,6 +2,8 @@
 
 #include "FillBrush.h"
 
+#include <QPainterPathStroker>
+
 #include <algorithm>
 #include <cmath>
 
@@ -37,7 +39,25 @@ std::optional<QPen> strokePen(const model::LineStyle& line, const model::ColorTr
     std::optional<QBrush> brush = line.fill ? fillBrush(*line.fill, cx) : QBrush(toQColor(cx.apply(line.color)));
     if (!brush)
         return std::nullopt;
+    QPen pen = strokeGeometry(line, shapeToDevice, stageScale);
+    pen.setBrush(*brush);
+    return pen;
+}
 
+QPainterPath strokeArea(const QPainterPath& path, const QPen& pen, const QTransform& shapeToDevice)
+{
+    bool invertible = false;
+    const QTransform deviceToShape = shapeToDevice.inverted(&invertible);
+    if (!invertible)
+        return {};
+    // The pen is cosmetic (its width in device pixels), so the outline is
+    // traced on the device and carried back.
+    QPainterPathStroker stroker(pen);
+    return deviceToShape.map(stroker.createStroke(shapeToDevice.map(path)));
+}
+
+QPen strokeGeometry(const model::LineStyle& line, const QTransform& shapeToDevice, double stageScale)
+{
     // Device pixels per twip along each axis of the shape.
     const double scaleX = std::hypot(shapeToDevice.m11(), shapeToDevice.m12());
     const double scaleY = std::hypot(shapeToDevice.m21(), shapeToDevice.m22());
@@ -52,7 +72,7 @@ std::optional<QPen> strokePen(const model::LineStyle& line, const model::ColorTr
         scale = std::sqrt((scaleX * scaleX + scaleY * scaleY) / 2);
     const double width = std::max(1.0, line.width * scale);
 
-    QPen pen(*brush, std::isfinite(width) ? width : 1.0);
+    QPen pen(Qt::NoBrush, std::isfinite(width) ? width : 1.0);
     pen.setCosmetic(true);
     pen.setCapStyle(capOf(line.startCap));
     pen.setJoinStyle(joinOf(line.join));

@@ -59,9 +59,10 @@ std::optional<QPointF> Stage::stagePointAt(QPointF areaPoint, const QRectF& area
     return back.map(areaPoint);
 }
 
-void Stage::render(QPainter& painter, const QRectF& area, render::ScaleMode mode) const
+void Stage::render(QPainter& painter, const QRectF& area, render::ScaleMode mode,
+                   const render::RenderOptions& options) const
 {
-    render::renderFrame(painter, movie(), displayList(), area, mode, *m_cache);
+    render::renderFrame(painter, movie(), displayList(), area, mode, *m_cache, options);
 }
 
 QRegion Stage::takeDamage(const QRectF& area, render::ScaleMode mode)
@@ -84,14 +85,14 @@ QSize Stage::stageSize() const
     return {std::max(1, int(std::lround(stage.width() / 20))), std::max(1, int(std::lround(stage.height() / 20)))};
 }
 
-QImage Stage::renderImage(QSize size, render::ScaleMode mode) const
+QImage Stage::renderImage(QSize size, render::ScaleMode mode, const render::RenderOptions& options) const
 {
     if (size.isEmpty())
         size = stageSize();
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    render(painter, QRectF(QPointF(0, 0), QSizeF(size)), mode);
+    render(painter, QRectF(QPointF(0, 0), QSizeF(size)), mode, options);
     return image;
 }
 

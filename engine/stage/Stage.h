@@ -93,13 +93,15 @@ public:
 
     // Draws the current frame over 'area' of the painter's device: the
     // background, then the display list. The one way a frame is drawn.
-    void render(QPainter& painter, const QRectF& area, render::ScaleMode mode) const;
+    void render(QPainter& painter, const QRectF& area, render::ScaleMode mode,
+                const render::RenderOptions& options = {}) const;
     // Where the picture of 'area' under 'mode' may have changed since the
     // last call (the whole area on the first call, or when area or mode
     // changed): what a window needs to repaint.
     QRegion takeDamage(const QRectF& area, render::ScaleMode mode);
     // The current frame as an image of 'size' (the stage size when empty).
-    QImage renderImage(QSize size = {}, render::ScaleMode mode = render::ScaleMode::ShowAll) const;
+    QImage renderImage(QSize size = {}, render::ScaleMode mode = render::ScaleMode::ShowAll,
+                       const render::RenderOptions& options = {}) const;
     // The stage size in whole pixels, at least 1x1.
     QSize stageSize() const;
 

@@ -230,3 +230,37 @@ TEST(BitmapFillTest, PlacedBitmapDrawsItsRectangle)
 }
 
 } // namespace
+
+TEST(BitmapFillTest, StrokeFilledWithABitmap)
+{
+    // A DefineShape4 line 20 pixels wide along y = 50 whose LINESTYLE2 fill
+    // is the 2 x 2 bitmap repeated, 10 pixels per bitmap pixel, unsmoothed:
+    // its upper half shows the red/green row, its lower half blue/white.
+    SwfWriter w(8, 200, 100);
+    w.backgroundColor(Background);
+    w.rawTag(20, quadBitmap(1), true);
+    ShapeDesc shape(4);
+    FillDesc fill;
+    fill.type = 0x42;
+    fill.bitmapId = 1;
+    fill.matrix = TenPixelsEach;
+    LineDesc line;
+    line.width = 400;
+    line.startCap = 2; // square ends keep the corners full
+    line.endCap = 2;
+    line.fill = fill;
+    const int l = shape.addLine(line);
+    shape.styleChange(QPoint(0, 1000), std::nullopt, std::nullopt, l);
+    shape.lineTo(4000, 1000);
+    w.defineShape(2, shape);
+    w.place({.depth = 1, .character = 2});
+    w.showFrame();
+    w.end();
+    const QImage image = render(w.toBytes());
+    EXPECT_TRUE(near(image, 5, 45, Red));
+    EXPECT_TRUE(near(image, 15, 45, Color{0, 255, 0, 255}));
+    EXPECT_TRUE(near(image, 25, 55, Color{0, 0, 255, 255}));
+    EXPECT_TRUE(near(image, 35, 55, Color{255, 255, 255, 255}));
+    EXPECT_TRUE(near(image, 5, 35, Background));
+    EXPECT_TRUE(near(image, 5, 65, Background));
+}

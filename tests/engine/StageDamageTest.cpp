@@ -63,7 +63,32 @@ testing::AssertionResult damageRepaintsMatch(engine::Stage& stage, QSize size, S
     return testing::AssertionSuccess();
 }
 
+// A glowing box sliding past a still one, and a blurred sprite whose inside
+// changes: the glow and the blur reach past the objects' own bounds.
+std::shared_ptr<const model::Movie> filteredMotion()
+{
+    MovieBuilder b;
+    b.addRect(Still, QRectF(0, 0, 20 * 20, 20 * 20), {0, 128, 0, 255});
+    b.addRect(Moving, QRectF(0, 0, 10 * 20, 10 * 20), {200, 0, 0, 255});
+    b.addSprite(3, {{placeAt(1, Moving)}, {moveAt(1, QTransform::fromTranslate(10 * 20, 0))}});
+    model::PlaceObject glowing = placeAt(2, Moving, QTransform::fromTranslate(20 * 20, 20 * 20));
+    glowing.filters = std::make_shared<const model::FilterList>(
+        model::FilterList{model::GlowFilter{{255, 255, 0, 255}, 12, 12, 2, false, false, true, 2}});
+    model::PlaceObject blurred = placeAt(3, 3, QTransform::fromTranslate(100 * 20, 50 * 20));
+    blurred.filters = std::make_shared<const model::FilterList>(model::FilterList{model::BlurFilter{10, 10, 2}});
+    b.setRoot({{placeAt(1, Still, QTransform::fromTranslate(150 * 20, 60 * 20)), glowing, blurred},
+               {moveAt(2, QTransform::fromTranslate(60 * 20, 30 * 20))},
+               {}});
+    return b.build();
+}
+
 } // namespace
+
+TEST(StageDamageTest, FiltersRepaintWithTheirReach)
+{
+    engine::Stage stage(filteredMotion());
+    EXPECT_TRUE(damageRepaintsMatch(stage, {300, 160}, ScaleMode::ShowAll, 4));
+}
 
 TEST(StageDamageTest, OnlyWhatMovedIsDamaged)
 {
@@ -95,7 +120,8 @@ TEST(StageDamageTest, CorpusMoviesRepaintedByDamageMatchFullRepaints)
     const QString dir = corpusDir();
     if (dir.isEmpty())
         GTEST_SKIP() << "corpus folder not found (set FLORVANE_CORPUS_DIR); damage check skipped";
-    for (const char* file : {"nm_banner234.swf", "tf_morph.swf", "gm_fountain_v3.swf", "oic_06_sun.swf"}) {
+    for (const char* file :
+         {"nm_banner234.swf", "tf_morph.swf", "gm_fountain_v3.swf", "oic_06_sun.swf", "bf_r_stream.swf"}) {
         SCOPED_TRACE(file);
         engine::Stage stage(engine::model::loadMovieFile(QDir(dir).filePath(QString::fromUtf8(file))));
         EXPECT_TRUE(damageRepaintsMatch(stage, {320, 240}, ScaleMode::ShowAll, 24));

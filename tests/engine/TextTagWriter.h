@@ -11,6 +11,7 @@
 #include <array>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -248,7 +249,9 @@ struct ButtonRecordDesc {
     std::uint8_t states = 0x01; // up 1, over 2, down 4, hit 8
     std::uint16_t characterId = 0;
     std::uint16_t depth = 1;
-    QTransform matrix;
+    QTransform matrix{};
+    std::vector<std::uint8_t> filterList{}; // DefineButton2 only; count byte included
+    std::optional<std::uint8_t> blendMode{}; // DefineButton2 only
 };
 
 struct ButtonActionDesc {
@@ -263,12 +266,18 @@ inline std::vector<std::uint8_t> defineButton(std::uint16_t id, const std::vecto
 {
     BitWriter recordBytes;
     for (const ButtonRecordDesc& r : records) {
-        recordBytes.u8(r.states);
+        const bool withFilters = button2 && !r.filterList.empty();
+        const bool withBlend = button2 && r.blendMode;
+        recordBytes.u8(std::uint8_t(r.states | (withFilters ? 0x10 : 0) | (withBlend ? 0x20 : 0)));
         recordBytes.u16(r.characterId);
         recordBytes.u16(r.depth);
         recordBytes.matrix(r.matrix);
         if (button2)
             recordBytes.colorTransform(std::nullopt, std::nullopt, true);
+        if (withFilters)
+            recordBytes.bytes(r.filterList);
+        if (withBlend)
+            recordBytes.u8(*r.blendMode);
     }
     recordBytes.u8(0);
 
