@@ -49,6 +49,21 @@ BlurFlags readFlags(io::ByteReader& in, bool withOnTop)
     return flags;
 }
 
+// The flag byte into a filter's fields; filters with an "on top" flag keep
+// four bits of passes, the others five.
+template <typename Filter>
+void readFlagsInto(io::ByteReader& in, Filter& f)
+{
+    constexpr bool withOnTop = requires { f.onTop; };
+    const BlurFlags flags = readFlags(in, withOnTop);
+    f.inner = flags.inner;
+    f.knockout = flags.knockout;
+    f.compositeSource = flags.compositeSource;
+    f.passes = flags.passes;
+    if constexpr (withOnTop)
+        f.onTop = flags.onTop;
+}
+
 DropShadowFilter readDropShadow(io::ByteReader& in)
 {
     DropShadowFilter f;
@@ -58,11 +73,7 @@ DropShadowFilter readDropShadow(io::ByteReader& in)
     f.angle = fixed16(in);
     f.distance = fixed16(in);
     f.strength = fixed8(in);
-    const BlurFlags flags = readFlags(in, false);
-    f.inner = flags.inner;
-    f.knockout = flags.knockout;
-    f.compositeSource = flags.compositeSource;
-    f.passes = flags.passes;
+    readFlagsInto(in, f);
     return f;
 }
 
@@ -82,11 +93,7 @@ GlowFilter readGlow(io::ByteReader& in)
     f.blurX = fixed16(in);
     f.blurY = fixed16(in);
     f.strength = fixed8(in);
-    const BlurFlags flags = readFlags(in, false);
-    f.inner = flags.inner;
-    f.knockout = flags.knockout;
-    f.compositeSource = flags.compositeSource;
-    f.passes = flags.passes;
+    readFlagsInto(in, f);
     return f;
 }
 
@@ -100,12 +107,7 @@ BevelFilter readBevel(io::ByteReader& in)
     f.angle = fixed16(in);
     f.distance = fixed16(in);
     f.strength = fixed8(in);
-    const BlurFlags flags = readFlags(in, true);
-    f.inner = flags.inner;
-    f.knockout = flags.knockout;
-    f.compositeSource = flags.compositeSource;
-    f.onTop = flags.onTop;
-    f.passes = flags.passes;
+    readFlagsInto(in, f);
     return f;
 }
 
@@ -128,12 +130,7 @@ GradientFilterFields readGradientFields(io::ByteReader& in)
     f.angle = fixed16(in);
     f.distance = fixed16(in);
     f.strength = fixed8(in);
-    const BlurFlags flags = readFlags(in, true);
-    f.inner = flags.inner;
-    f.knockout = flags.knockout;
-    f.compositeSource = flags.compositeSource;
-    f.onTop = flags.onTop;
-    f.passes = flags.passes;
+    readFlagsInto(in, f);
     return f;
 }
 

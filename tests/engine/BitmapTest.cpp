@@ -1,6 +1,7 @@
 // Bitmap tags of every kind decoded from fixture movies, checked pixel by
 // pixel in premultiplied ARGB.
 #include "MediaTags.h"
+#include "PixelChecks.h"
 #include "SwfWriter.h"
 #include "model/Bitmap.h"
 #include "model/MovieLoader.h"
@@ -60,18 +61,7 @@ struct PixelCheck {
 
 testing::AssertionResult pixelNear(const QImage& image, int x, int y, QRgb want, int tolerance)
 {
-    if (image.isNull())
-        return testing::AssertionFailure() << "no image";
-    if (image.format() != QImage::Format_ARGB32_Premultiplied)
-        return testing::AssertionFailure() << "format " << image.format() << " is not premultiplied ARGB";
-    const QRgb got = image.pixel(x, y);
-    const int diff = std::max({std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
-                               std::abs(qBlue(got) - qBlue(want)), std::abs(qAlpha(got) - qAlpha(want))});
-    if (diff <= tolerance)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "pixel " << x << "," << y << " is " << qRed(got) << "," << qGreen(got) << ","
-                                       << qBlue(got) << "," << qAlpha(got) << " instead of " << qRed(want) << ","
-                                       << qGreen(want) << "," << qBlue(want) << "," << qAlpha(want);
+    return florvane::test::storedPixelNear(image, x, y, want, tolerance);
 }
 
 // ---- lossless ----------------------------------------------------------

@@ -1,6 +1,7 @@
 // Filters on premultiplied images: each one's pixels worked out from its
 // definition (centre, edge, reach), inner/knockout/hidden-source variants,
 // the reach each filter adds, and the fast blur against the plain one.
+#include "PixelChecks.h"
 #include "render/BoxBlur.h"
 #include "render/FilterEffect.h"
 
@@ -29,14 +30,7 @@ QImage squareImage(QSize size, QRect square, QRgb fill = qRgba(0, 0, 255, 255))
 
 testing::AssertionResult near(const QImage& image, int x, int y, QRgb want, int tolerance = 1)
 {
-    const QRgb got = reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
-    const int diff = std::max({std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
-                               std::abs(qBlue(got) - qBlue(want)), std::abs(qAlpha(got) - qAlpha(want))});
-    if (diff <= tolerance)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "pixel " << x << "," << y << " is " << qRed(got) << "," << qGreen(got) << ","
-                                       << qBlue(got) << "," << qAlpha(got) << " instead of " << qRed(want) << ","
-                                       << qGreen(want) << "," << qBlue(want) << "," << qAlpha(want);
+    return florvane::test::storedPixelNear(image, x, y, want, tolerance);
 }
 
 constexpr QRgb Blue = qRgba(0, 0, 255, 255);

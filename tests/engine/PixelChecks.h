@@ -49,4 +49,24 @@ testing::AssertionResult pixelNear(const QImage& image, int x, int y, const Colo
                                        << want.green() << "," << want.blue() << "," << want.alpha();
 }
 
+// The stored (premultiplied) value of a pixel of a premultiplied ARGB image,
+// for checks of decoded bitmaps and filter output before any drawing.
+inline testing::AssertionResult storedPixelNear(const QImage& image, int x, int y, QRgb want, int tolerance)
+{
+    if (image.isNull())
+        return testing::AssertionFailure() << "no image";
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        return testing::AssertionFailure() << "format " << image.format() << " is not premultiplied ARGB";
+    if (!image.rect().contains(x, y))
+        return testing::AssertionFailure() << "pixel " << x << "," << y << " lies outside the image";
+    const QRgb got = reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
+    const int diff = std::max({std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
+                               std::abs(qBlue(got) - qBlue(want)), std::abs(qAlpha(got) - qAlpha(want))});
+    if (diff <= tolerance)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "pixel " << x << "," << y << " is " << qRed(got) << "," << qGreen(got) << ","
+                                       << qBlue(got) << "," << qAlpha(got) << " instead of " << qRed(want) << ","
+                                       << qGreen(want) << "," << qBlue(want) << "," << qAlpha(want);
+}
+
 } // namespace florvane::test
