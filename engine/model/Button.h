@@ -3,10 +3,12 @@
 #include "Character.h"
 #include "Color.h"
 #include "Placement.h"
+#include "Sound.h"
 
 #include <QRectF>
 #include <QTransform>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -57,6 +59,9 @@ struct Button : Character {
     std::vector<ButtonRecord> records; // in file order
     std::vector<ButtonAction> actions;
     std::optional<QRectF> scalingGrid; // DefineScalingGrid, twips
+    // DefineButtonSound, by transition: OverUpToIdle, IdleToOverUp,
+    // OverUpToOverDown, OverDownToOverUp.
+    std::array<std::optional<ButtonSound>, 4> sounds;
 };
 
 } // namespace engine::model

@@ -27,6 +27,7 @@ struct Movie {
     bool actionScript3 = false;
     Timeline root;
     Dictionary characters;
+    std::map<std::string, std::uint16_t> exports; // ExportAssets: linkage name -> character
     std::map<int, int> tagCounts;       // tag code -> how many (main list and sprites)
     std::vector<std::string> problems;  // what a forgiving reader passed over
 

@@ -11,6 +11,7 @@
 #include "Records.h"
 #include "io/TagCode.h"
 #include "ShapeReader.h"
+#include "SoundReader.h"
 #include "Sprite.h"
 #include "TimelineBuilder.h"
 #include "VideoStreamReader.h"
@@ -167,6 +168,8 @@ private:
         default:
             break;
         }
+        if (readTimelineSoundTag(code, in, builder, owner))
+            return;
 
         if (spriteId) {
             if (definesCharacter(code) || code == SetBackgroundColor || code == FileAttributes)
@@ -264,6 +267,23 @@ private:
                 define(std::move(stream));
             }
             return;
+        case io::code(io::TagCode::DefineSound):
+            if (claimId(in, code)) {
+                if (auto sound = readDefineSound(in))
+                    define(std::move(sound));
+                else
+                    problems_.add("a DefineSound tag is too short to use");
+            }
+            return;
+        case io::code(io::TagCode::DefineButtonSound):
+            if (const Button* button = movie_.character<Button>(in.u16()))
+                movie_.characters[button->id] = withButtonSounds(*button, in);
+            else
+                problems_.add("button sounds for a button that is not defined were skipped");
+            return;
+        case io::code(io::TagCode::ExportAssets):
+            readExports(in);
+            return;
         case DefineSprite: {
             if (!claimId(in, code))
                 return;
@@ -284,6 +304,54 @@ private:
         } else if (!isAssignedCode(code)) {
             problems_.add("unknown tag code " + std::to_string(code) + " skipped");
         }
+    }
+
+    // Sound tags that belong to a timeline, the root's or a sprite's.
+    bool readTimelineSoundTag(int code, io::ByteReader& in, TimelineBuilder& builder, const std::string& owner)
+    {
+        using io::TagCode;
+        switch (static_cast<TagCode>(code)) {
+        case TagCode::StartSound:
+        case TagCode::StartSound2: {
+            auto start = code == io::code(TagCode::StartSound) ? readStartSound(in) : readStartSound2(in);
+            if (start)
+                builder.add(std::move(*start));
+            else
+                problems_.add("a StartSound tag in " + owner + " is too short to use");
+            return true;
+        }
+        case TagCode::SoundStreamHead:
+        case TagCode::SoundStreamHead2: {
+            auto head = readSoundStreamHead(in);
+            if (!head)
+                problems_.add("a SoundStreamHead tag in " + owner + " is too short to use");
+            else if (builder.timeline().streamHead)
+                problems_.add("a second SoundStreamHead in " + owner + " was skipped");
+            else
+                builder.timeline().streamHead = *head;
+            return true;
+        }
+        case TagCode::SoundStreamBlock: {
+            const auto data = in.rest();
+            builder.add(SoundStreamBlock{std::make_shared<const std::vector<std::uint8_t>>(data.begin(), data.end())});
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    void readExports(io::ByteReader& in)
+    {
+        const int count = in.u16();
+        for (int i = 0; i < count && !in.overrun(); ++i) {
+            const std::uint16_t id = in.u16();
+            std::string name = in.string();
+            if (!in.overrun())
+                movie_.exports.emplace(std::move(name), id);
+        }
+        if (in.overrun())
+            problems_.add("an ExportAssets tag ends inside its list");
     }
 
     // Whether the id at the reader's position is free to define; the first

@@ -2,6 +2,7 @@
 
 #include "Color.h"
 #include "Placement.h"
+#include "Sound.h"
 
 #include <QTransform>
 
@@ -33,7 +34,7 @@ struct DoAction {
     std::shared_ptr<const std::vector<std::uint8_t>> code;
 };
 
-using FrameTag = std::variant<PlaceObject, RemoveObject, DoAction>;
+using FrameTag = std::variant<PlaceObject, RemoveObject, DoAction, StartSound, SoundStreamBlock>;
 
 struct Frame {
     std::vector<FrameTag> tags; // in file order
@@ -47,6 +48,7 @@ struct Timeline {
     std::unordered_map<std::string, int> labelToFrame; // 0-based frame
     int declaredFrameCount = 0;
     int showFrameCount = 0; // ShowFrame tags read; frames may hold one more
+    std::optional<SoundStreamHead> streamHead; // the first one counts
 };
 
 } // namespace engine::model

@@ -11,6 +11,7 @@ public:
     explicit TimelineBuilder(Timeline& timeline) : timeline_(timeline) {}
 
     void add(FrameTag tag) { current_.tags.push_back(std::move(tag)); }
+    Timeline& timeline() { return timeline_; }
     void label(std::string name);
     void showFrame();
     // Control tags after the last ShowFrame still make a frame, and a
