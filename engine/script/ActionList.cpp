@@ -297,7 +297,8 @@ bool Script::step(std::uint8_t code, std::span<const std::uint8_t> payload, std:
 
     // No effect on the timeline.
     case A::End: return false;
-    case A::ToggleQuality: case A::StopSounds: case A::EndDrag: return true;
+    case A::StopSounds: emitKind(K::StopSounds, code); return true;
+    case A::ToggleQuality: case A::EndDrag: return true;
     case A::GetUrl: return true;
     case A::GetUrl2: popMany(2); return true;
     case A::Pop: case A::Trace: case A::RemoveSprite: case A::DefineLocal2: pop(); return true;

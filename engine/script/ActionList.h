@@ -16,7 +16,7 @@
 namespace engine::script {
 
 struct FrameAction {
-    enum class Kind { Stop, Play, GotoFrame, GotoLabel, NextFrame, PreviousFrame, Unsupported };
+    enum class Kind { Stop, Play, GotoFrame, GotoLabel, NextFrame, PreviousFrame, StopSounds, Unsupported };
     Kind kind = Kind::Unsupported;
     int frame = 0;         // GotoFrame, 0-based
     std::string label;     // GotoLabel

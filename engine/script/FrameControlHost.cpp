@@ -34,6 +34,7 @@ bool FrameControlHost::run(const timeline::ScriptCall& call, timeline::TimelineC
             control.stop();
             jumped |= control.gotoFrame(control.currentFrame() - 1);
             break;
+        case FrameAction::Kind::StopSounds: control.stopAllSounds(); break;
         case FrameAction::Kind::Unsupported: noteUnsupported(action.code); break;
         }
     }

@@ -143,6 +143,31 @@ std::optional<ButtonTracker::Found> ButtonTracker::resolve(TimelineState& root, 
     return std::nullopt;
 }
 
+namespace {
+
+// DefineButtonSound keeps one sound for each of these four transitions.
+int soundSlot(std::uint16_t condition)
+{
+    switch (condition) {
+    case model::OverUpToIdle: return 0;
+    case model::IdleToOverUp: return 1;
+    case model::OverUpToOverDown: return 2;
+    case model::OverDownToOverUp: return 3;
+    default: return -1;
+    }
+}
+
+void playButtonSound(const Instance& button, const TimelineDriver& driver, std::uint16_t condition)
+{
+    FrameEventSink* sink = driver.liveEvents();
+    const auto* definition = dynamic_cast<const model::Button*>(button.character.get());
+    const int slot = soundSlot(condition);
+    if (sink && definition && slot >= 0 && definition->sounds[std::size_t(slot)])
+        sink->buttonSound(*definition->sounds[std::size_t(slot)]);
+}
+
+} // namespace
+
 bool ButtonTracker::transition(TimelineState& root, const model::Timeline& rootTimeline, TimelineDriver& driver,
                                const Path& path, ButtonState to, std::uint16_t condition)
 {
@@ -152,6 +177,7 @@ bool ButtonTracker::transition(TimelineState& root, const model::Timeline& rootT
     driver.beginStep(root);
     found->button->buttonState = to;
     driver.showButtonState(*found->button, found->level);
+    playButtonSound(*found->button, driver, condition);
 
     // The actions may jump away from the frame that holds the button; the
     // definition is kept alive here for as long as they run.

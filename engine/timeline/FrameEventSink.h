@@ -8,6 +8,7 @@
 
 namespace engine::model {
 struct Timeline;
+struct ButtonSound;
 }
 
 namespace engine::timeline {
@@ -33,6 +34,8 @@ public:
     virtual void playerResumed() = 0;
     // stopAllSounds from a script, or the movie being unloaded.
     virtual void stopAllSounds() = 0;
+    // A button went through a transition that has a sound.
+    virtual void buttonSound(const model::ButtonSound&) {}
 };
 
 } // namespace engine::timeline

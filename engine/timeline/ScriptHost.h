@@ -27,6 +27,8 @@ public:
     virtual bool hasLabel(std::string_view label) const = 0;
     // False when the timeline has no such label or is already there.
     virtual bool gotoLabel(std::string_view label) = 0;
+    // Silences every sound of the movie, whichever timeline asks.
+    virtual void stopAllSounds() {}
 };
 
 enum class ScriptSource {

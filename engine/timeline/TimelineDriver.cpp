@@ -76,6 +76,12 @@ public:
         return frame && gotoFrame(*frame);
     }
 
+    void stopAllSounds() override
+    {
+        if (FrameEventSink* events = m_driver.liveEvents())
+            events->stopAllSounds();
+    }
+
     bool moved() const { return m_moved; }
 
 private:
