@@ -1,0 +1,190 @@
+#include "SoundMixer.h"
+
+#include "io/ByteReader.h"
+
+#include <algorithm>
+#include <variant>
+
+namespace engine::audio {
+
+namespace {
+
+// Event sounds are decoded whole; a sound that claims more than this is
+// cut there rather than allowed to fill memory.
+constexpr int maxEventSeconds = 300;
+// More voices than anyone can tell apart; a movie that starts more in a
+// loop loses its oldest ones.
+constexpr std::size_t maxEventVoices = 64;
+
+const model::SoundStreamBlock* blockOf(const model::Timeline& timeline, int frame)
+{
+    if (frame < 0 || frame >= int(timeline.frames.size()))
+        return nullptr;
+    for (const model::FrameTag& tag : timeline.frames[std::size_t(frame)].tags) {
+        if (const auto* block = std::get_if<model::SoundStreamBlock>(&tag); block && block->data)
+            return block;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+SoundMixer::SoundMixer(std::shared_ptr<const model::Movie> movie, int outputRate, io::Diagnostics& diagnostics)
+    : m_movie(std::move(movie)), m_outputRate(outputRate), m_diagnostics(diagnostics)
+{
+}
+
+SoundMixer::~SoundMixer() = default;
+
+std::shared_ptr<const DecodedSound> SoundMixer::decoded(const model::Sound& sound)
+{
+    if (auto it = m_decoded.find(sound.id); it != m_decoded.end())
+        return it->second;
+    auto result = std::make_shared<DecodedSound>();
+    std::span<const std::uint8_t> data;
+    if (sound.data)
+        data = *sound.data;
+    int seek = 0;
+    if (sound.encoding.format == model::SoundFormat::Mp3) {
+        io::ByteReader in(data);
+        seek = std::max<int>(0, in.s16());
+        data = in.rest();
+    }
+    SoundDecoder decoder(sound.encoding, m_outputRate, m_diagnostics);
+    const std::size_t limit = std::size_t(m_outputRate) * maxEventSeconds * 2;
+    // Pieces keep the cut near the limit without decoding all of a huge sound.
+    constexpr std::size_t piece = 64 * 1024;
+    for (std::size_t offset = 0; offset < data.size() && result->samples.size() < limit; offset += piece) {
+        // ADPCM is one bit stream from start to end: it cannot be cut.
+        const bool whole = sound.encoding.format == model::SoundFormat::Adpcm
+            || sound.encoding.format == model::SoundFormat::Speex;
+        const std::size_t length = whole ? data.size() : std::min(piece, data.size() - offset);
+        decoder.decode(data.subspan(offset, length), result->samples);
+        if (whole)
+            break;
+    }
+    decoder.flush(result->samples);
+    if (result->samples.size() > limit)
+        result->samples.resize(limit);
+    result->sourceRate = decoder.inputRate();
+    const std::size_t skip = std::min(result->frames(),
+                                      std::size_t(double(seek) * m_outputRate / std::max(1, result->sourceRate)));
+    result->samples.erase(result->samples.begin(), result->samples.begin() + std::ptrdiff_t(skip * 2));
+    m_decoded.emplace(sound.id, result);
+    return result;
+}
+
+void SoundMixer::startSound(std::uint16_t soundId, const model::SoundInfo& info)
+{
+    const auto* sound = m_movie->character<model::Sound>(soundId);
+    if (!sound)
+        return;
+    const auto isThis = [soundId](const EventSound& e) { return e.soundId() == soundId; };
+    if (info.syncStop) {
+        std::erase_if(m_events, isThis);
+        return;
+    }
+    if (info.syncNoMultiple && std::any_of(m_events.begin(), m_events.end(), isThis))
+        return;
+    EventSound event(soundId, decoded(*sound), info, m_outputRate);
+    if (event.finished())
+        return;
+    if (m_events.size() >= maxEventVoices)
+        m_events.erase(m_events.begin());
+    m_events.push_back(std::move(event));
+}
+
+void SoundMixer::startSound(const model::StartSound& start)
+{
+    if (start.className.empty()) {
+        startSound(start.soundId, start.info);
+    } else if (auto it = m_movie->exports.find(start.className); it != m_movie->exports.end()) {
+        startSound(it->second, start.info);
+    }
+}
+
+void SoundMixer::buttonSound(const model::ButtonSound& sound)
+{
+    startSound(sound.soundId, sound.info);
+}
+
+void SoundMixer::frameEntered(timeline::TimelineKey owner, const model::Timeline& timeline, int frame)
+{
+    if (frame >= 0 && frame < int(timeline.frames.size())) {
+        for (const model::FrameTag& tag : timeline.frames[std::size_t(frame)].tags) {
+            if (const auto* start = std::get_if<model::StartSound>(&tag))
+                startSound(*start);
+        }
+    }
+    if (!timeline.streamHead)
+        return;
+    const model::SoundStreamBlock* block = blockOf(timeline, frame);
+    if (!block)
+        return;
+    auto& stream = m_streams[owner];
+    if (!stream)
+        stream = std::make_unique<StreamSound>(*timeline.streamHead, m_outputRate, m_diagnostics);
+    stream->addBlock(*block->data);
+}
+
+void SoundMixer::timelineJumped(timeline::TimelineKey owner, const model::Timeline&, int)
+{
+    // The stream starts again at the next frame that plays; a seek bar being
+    // dragged (jumps with no frames played between) stays silent.
+    m_streams.erase(owner);
+}
+
+void SoundMixer::timelineStopped(timeline::TimelineKey owner)
+{
+    m_streams.erase(owner);
+}
+
+void SoundMixer::timelineRemoved(timeline::TimelineKey owner)
+{
+    m_streams.erase(owner);
+}
+
+void SoundMixer::playerPaused()
+{
+    // Stream sound belongs to the frames and stops with them; event sounds
+    // already started play on.
+    m_streams.clear();
+}
+
+void SoundMixer::playerResumed() {}
+
+void SoundMixer::stopAllSounds()
+{
+    m_events.clear();
+    m_streams.clear();
+}
+
+bool SoundMixer::streamPlaying() const
+{
+    return !m_streams.empty();
+}
+
+std::optional<double> SoundMixer::streamSeconds() const
+{
+    std::optional<double> longest;
+    for (const auto& [key, stream] : m_streams) {
+        const double seconds = double(stream->playedFrames()) / m_outputRate;
+        longest = std::max(longest.value_or(0.0), seconds);
+    }
+    return longest;
+}
+
+void SoundMixer::render(std::span<float> out)
+{
+    std::fill(out.begin(), out.end(), 0.0f);
+    const std::size_t frames = out.size() / 2;
+    for (EventSound& event : m_events)
+        event.mixInto(out.data(), frames);
+    std::erase_if(m_events, [](const EventSound& e) { return e.finished(); });
+    for (auto& [key, stream] : m_streams)
+        stream->mixInto(out.data(), frames);
+    for (float& sample : out)
+        sample = std::clamp(sample, -1.0f, 1.0f);
+}
+
+} // namespace engine::audio
