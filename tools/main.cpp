@@ -1,6 +1,6 @@
 // florvane-tool: the distributor's companion to the player. It packs the
-// folder a viewer gets, writes and reads settings files, describes movies
-// and renders frames to PNG.
+// folder a viewer gets, writes and reads settings files, describes movies,
+// renders frames to PNG and writes their sound to WAV.
 
 #include "Commands.h"
 
@@ -21,6 +21,7 @@ void printUsage(std::FILE* to)
                "  settings read    show what a settings file holds\n"
                "  info             describe a movie\n"
                "  render           render one frame of a movie to PNG\n"
+               "  audio            write what a movie sounds like to WAV\n"
                "\n"
                "Options:\n"
                "  -h, --help       show this help\n"
@@ -31,6 +32,7 @@ void printUsage(std::FILE* to)
                "  florvane-tool settings read florvane.ini\n"
                "  florvane-tool info intro.swf --json\n"
                "  florvane-tool render intro.swf --frame 10 --out frame10.png\n"
+               "  florvane-tool audio intro.swf --out intro.wav --seconds 30\n"
                "\n"
                "Run 'florvane-tool COMMAND --help' for the options of a command.\n",
                to);
@@ -63,6 +65,8 @@ int main(int argc, char** argv)
         return florvane::tool::runRenderCommand(args);
     if (command == QLatin1String("pack"))
         return florvane::tool::runPackCommand(args);
+    if (command == QLatin1String("audio"))
+        return florvane::tool::runAudioCommand(args);
 
     std::fprintf(stderr, "florvane-tool: unknown command '%s'\n\n", qPrintable(command));
     printUsage(stderr);

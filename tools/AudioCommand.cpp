@@ -1,0 +1,190 @@
+// florvane-tool audio: plays a movie headless as the player would and writes
+// what it sounds like as a 44.1 kHz 16-bit stereo WAV file.
+#include "Commands.h"
+
+#include "audio/SoundMixer.h"
+#include "io/Error.h"
+#include "model/MovieLoader.h"
+#include "timeline/MoviePlayer.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int outputRate = 44100;
+constexpr int outputChannels = 2;
+constexpr double maxSeconds = 3600.0;
+
+void printUsage(std::FILE* to)
+{
+    std::fputs("Usage: florvane-tool audio MOVIE --out FILE.wav [--seconds S] [--from-frame N]\n"
+               "\n"
+               "Plays MOVIE headless from frame N with its frame actions and sounds, as the\n"
+               "player would, and writes S seconds of its sound as 44.1 kHz 16-bit stereo WAV.\n"
+               "\n"
+               "  --out FILE.wav   where to write it\n"
+               "  --seconds S      how long (default 10)\n"
+               "  --from-frame N   the frame to start from, 0-based (default 0)\n",
+               to);
+}
+
+int fail(const QString& message)
+{
+    std::fprintf(stderr, "florvane-tool audio: %s\n", qPrintable(message));
+    return 1;
+}
+
+// Prints each message once: a movie that loops would repeat them forever.
+class PrintedDiagnostics final : public engine::io::Diagnostics {
+public:
+    void report(std::string_view kind, std::string_view message) override
+    {
+        std::string line = std::string(kind) + ": " + std::string(message);
+        if (m_seen.insert(line).second)
+            std::fprintf(stderr, "florvane-tool audio: %s\n", line.c_str());
+    }
+
+private:
+    std::set<std::string> m_seen;
+};
+
+void putU16(QByteArray& out, std::uint16_t v)
+{
+    out.append(char(v & 0xFF));
+    out.append(char(v >> 8));
+}
+
+void putU32(QByteArray& out, std::uint32_t v)
+{
+    putU16(out, std::uint16_t(v & 0xFFFF));
+    putU16(out, std::uint16_t(v >> 16));
+}
+
+QByteArray wavHeader(std::uint32_t dataBytes)
+{
+    QByteArray h;
+    h.append("RIFF");
+    putU32(h, 36 + dataBytes);
+    h.append("WAVEfmt ");
+    putU32(h, 16);
+    putU16(h, 1); // integer PCM
+    putU16(h, outputChannels);
+    putU32(h, outputRate);
+    putU32(h, outputRate * outputChannels * 2);
+    putU16(h, outputChannels * 2);
+    putU16(h, 16);
+    h.append("data");
+    putU32(h, dataBytes);
+    return h;
+}
+
+} // namespace
+
+int florvane::tool::runAudioCommand(const QStringList& args)
+{
+    QString moviePath;
+    QString outPath;
+    double seconds = 10.0;
+    long long fromFrame = 0;
+
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            printUsage(stdout);
+            return 0;
+        }
+        const bool takesValue = arg == QLatin1String("--out") || arg == QLatin1String("--seconds")
+            || arg == QLatin1String("--from-frame");
+        if (takesValue) {
+            if (i + 1 >= args.size())
+                return fail(QStringLiteral("%1 needs a value").arg(arg));
+            const QString value = args[++i];
+            bool ok = false;
+            if (arg == QLatin1String("--out")) {
+                outPath = value;
+            } else if (arg == QLatin1String("--seconds")) {
+                seconds = value.toDouble(&ok);
+                if (!ok || !(seconds > 0) || seconds > maxSeconds)
+                    return fail(QStringLiteral("--seconds wants a length above 0 and up to %1, not '%2'")
+                                    .arg(maxSeconds)
+                                    .arg(value));
+            } else {
+                fromFrame = value.toLongLong(&ok);
+                if (!ok || fromFrame < 0 || fromFrame > 100000000)
+                    return fail(QStringLiteral("--from-frame wants a frame number from 0, not '%1'").arg(value));
+            }
+            continue;
+        }
+        if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1)
+            return fail(QStringLiteral("unknown option '%1' (see --help)").arg(arg));
+        if (!moviePath.isEmpty())
+            return fail(QStringLiteral("one movie at a time: '%1' and '%2'").arg(moviePath, arg));
+        moviePath = arg;
+    }
+    if (moviePath.isEmpty()) {
+        printUsage(stderr);
+        return fail(QStringLiteral("no movie given"));
+    }
+    if (outPath.isEmpty())
+        return fail(QStringLiteral("--out FILE.wav is required"));
+
+    std::shared_ptr<const engine::model::Movie> movie;
+    try {
+        movie = engine::model::loadMovieFile(moviePath);
+    } catch (const engine::Error& error) {
+        return fail(QStringLiteral("cannot read %1: %2").arg(moviePath, QString::fromUtf8(error.what())));
+    }
+
+    QSaveFile file(outPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("cannot write %1: %2").arg(outPath, file.errorString()));
+
+    PrintedDiagnostics diagnostics;
+    engine::audio::SoundMixer mixer(movie, outputRate, diagnostics);
+    std::unique_ptr<engine::timeline::MoviePlayer> player;
+    if (fromFrame == 0) {
+        player = std::make_unique<engine::timeline::MoviePlayer>(movie, &mixer);
+    } else {
+        // Frames before the start are passed silently, as the seek bar does;
+        // the start frame then plays as if reached by playing.
+        player = std::make_unique<engine::timeline::MoviePlayer>(movie);
+        player->gotoFrame(int(std::min<long long>(fromFrame, player->frameCount() - 1)));
+        player->setFrameEventSink(&mixer);
+        mixer.frameEntered(engine::timeline::RootTimelineKey, movie->root, player->currentFrame());
+    }
+
+    const std::uint64_t totalFrames = std::uint64_t(std::llround(seconds * outputRate));
+    const double framesPerTick = outputRate / movie->frameRate;
+    bool ok = file.write(wavHeader(std::uint32_t(totalFrames * outputChannels * 2))) >= 0;
+    QByteArray pcm;
+    std::vector<float> mix;
+    std::uint64_t written = 0;
+    for (long long tick = 1; written < totalFrames; ++tick) {
+        // Tick boundaries fall on whole output frames counted from the start,
+        // so the picture never drifts from the sound.
+        const auto boundary = std::min<std::uint64_t>(totalFrames, std::uint64_t(std::llround(tick * framesPerTick)));
+        mix.resize(std::size_t(boundary - written) * outputChannels);
+        mixer.render(mix);
+        pcm.resize(0);
+        for (float sample : mix) {
+            const auto value = std::int16_t(std::lround(sample * 32767.0f));
+            pcm.append(char(value & 0xFF));
+            pcm.append(char((value >> 8) & 0xFF));
+        }
+        ok = ok && file.write(pcm) == pcm.size();
+        written = boundary;
+        if (written < totalFrames)
+            player->advance();
+    }
+
+    if (!ok || !file.commit())
+        return fail(QStringLiteral("cannot write %1: %2").arg(outPath, file.errorString()));
+    return 0;
+}
