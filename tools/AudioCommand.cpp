@@ -2,6 +2,7 @@
 // what it sounds like as a 44.1 kHz 16-bit stereo WAV file.
 #include "Commands.h"
 
+#include "audio/HeadlessMix.h"
 #include "audio/SoundMixer.h"
 #include "io/Error.h"
 #include "model/MovieLoader.h"
@@ -161,27 +162,23 @@ int florvane::tool::runAudioCommand(const QStringList& args)
     }
 
     const std::uint64_t totalFrames = std::uint64_t(std::llround(seconds * outputRate));
-    const double framesPerTick = outputRate / movie->frameRate;
     bool ok = file.write(wavHeader(std::uint32_t(totalFrames * outputChannels * 2))) >= 0;
-    QByteArray pcm;
+    engine::audio::HeadlessMix headless(*player, mixer);
+    // A second at a time keeps memory flat however long the run.
     std::vector<float> mix;
-    std::uint64_t written = 0;
-    for (long long tick = 1; written < totalFrames; ++tick) {
-        // Tick boundaries fall on whole output frames counted from the start,
-        // so the picture never drifts from the sound.
-        const auto boundary = std::min<std::uint64_t>(totalFrames, std::uint64_t(std::llround(tick * framesPerTick)));
-        mix.resize(std::size_t(boundary - written) * outputChannels);
-        mixer.render(mix);
+    QByteArray pcm;
+    for (std::uint64_t written = 0; written < totalFrames && ok;) {
+        const std::uint64_t chunk = std::min<std::uint64_t>(outputRate, totalFrames - written);
+        mix.resize(std::size_t(chunk) * outputChannels);
+        headless.render(mix);
         pcm.resize(0);
         for (float sample : mix) {
             const auto value = std::int16_t(std::lround(sample * 32767.0f));
             pcm.append(char(value & 0xFF));
             pcm.append(char((value >> 8) & 0xFF));
         }
-        ok = ok && file.write(pcm) == pcm.size();
-        written = boundary;
-        if (written < totalFrames)
-            player->advance();
+        ok = file.write(pcm) == pcm.size();
+        written += chunk;
     }
 
     if (!ok || !file.commit())

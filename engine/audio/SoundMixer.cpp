@@ -118,40 +118,70 @@ void SoundMixer::frameEntered(timeline::TimelineKey owner, const model::Timeline
     }
     if (!timeline.streamHead)
         return;
-    const model::SoundStreamBlock* block = blockOf(timeline, frame);
-    if (!block)
+    m_shown[owner] = {&timeline, frame};
+    if (m_paused)
         return;
-    auto& stream = m_streams[owner];
-    if (!stream)
-        stream = std::make_unique<StreamSound>(*timeline.streamHead, m_outputRate, m_diagnostics);
-    stream->addBlock(*block->data);
+    auto it = m_streams.find(owner);
+    if (it == m_streams.end()) {
+        startStream(owner, timeline, frame);
+        return;
+    }
+    if (const model::SoundStreamBlock* block = blockOf(timeline, frame))
+        it->second->addBlock(*block->data);
 }
 
-void SoundMixer::timelineJumped(timeline::TimelineKey owner, const model::Timeline&, int)
+void SoundMixer::startStream(timeline::TimelineKey owner, const model::Timeline& timeline, int frame)
 {
-    // The stream starts again at the next frame that plays; a seek bar being
-    // dragged (jumps with no frames played between) stays silent.
     m_streams.erase(owner);
+    const model::SoundStreamBlock* block = blockOf(timeline, frame);
+    if (!timeline.streamHead || !block)
+        return;
+    auto stream = std::make_unique<StreamSound>(*timeline.streamHead, m_outputRate, m_diagnostics);
+    stream->addBlock(*block->data);
+    m_streams.emplace(owner, std::move(stream));
+}
+
+void SoundMixer::timelineJumped(timeline::TimelineKey owner, const model::Timeline& timeline, int frame)
+{
+    if (!timeline.streamHead)
+        return;
+    m_shown[owner] = {&timeline, frame};
+    // A paused player being scrubbed through stays silent.
+    if (m_paused)
+        m_streams.erase(owner);
+    else
+        startStream(owner, timeline, frame);
 }
 
 void SoundMixer::timelineStopped(timeline::TimelineKey owner)
 {
     m_streams.erase(owner);
+    m_shown.erase(owner);
 }
 
 void SoundMixer::timelineRemoved(timeline::TimelineKey owner)
 {
     m_streams.erase(owner);
+    m_shown.erase(owner);
 }
 
 void SoundMixer::playerPaused()
 {
     // Stream sound belongs to the frames and stops with them; event sounds
     // already started play on.
+    m_paused = true;
     m_streams.clear();
 }
 
-void SoundMixer::playerResumed() {}
+void SoundMixer::playerResumed()
+{
+    if (!m_paused)
+        return;
+    m_paused = false;
+    // The shown frame's sound plays again from its start.
+    for (const auto& [owner, shown] : m_shown)
+        startStream(owner, *shown.timeline, shown.frame);
+}
 
 void SoundMixer::stopAllSounds()
 {

@@ -51,6 +51,13 @@ public:
 
 private:
     std::shared_ptr<const DecodedSound> decoded(const model::Sound& sound);
+    // Starts the timeline's stream afresh at the block of 'frame', if any.
+    void startStream(timeline::TimelineKey owner, const model::Timeline& timeline, int frame);
+
+    struct Shown {
+        const model::Timeline* timeline = nullptr;
+        int frame = 0;
+    };
 
     std::shared_ptr<const model::Movie> m_movie;
     int m_outputRate;
@@ -58,6 +65,9 @@ private:
     std::map<std::uint16_t, std::shared_ptr<const DecodedSound>> m_decoded;
     std::vector<EventSound> m_events;
     std::map<timeline::TimelineKey, std::unique_ptr<StreamSound>> m_streams;
+    // Where each timeline with a stream stands, to resume from after a pause.
+    std::map<timeline::TimelineKey, Shown> m_shown;
+    bool m_paused = false;
 };
 
 } // namespace engine::audio
