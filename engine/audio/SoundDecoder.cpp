@@ -5,6 +5,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 }
 
 #include <string>
@@ -168,6 +169,9 @@ struct SoundDecoder::Codec {
 SoundDecoder::SoundDecoder(const model::SoundEncoding& encoding, int outputRate, io::Diagnostics& diagnostics)
     : m_codec(std::make_unique<Codec>(encoding, outputRate))
 {
+    // libavcodec would print its complaints about damaged data to standard
+    // error; the engine speaks only through its diagnostics.
+    av_log_set_level(AV_LOG_QUIET);
     Codec& c = *m_codec;
     const auto [rate, channels] = codecInput(encoding);
     c.inputRate = rate;
