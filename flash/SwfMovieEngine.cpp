@@ -1,5 +1,7 @@
 #include "SwfMovieEngine.h"
 
+#include "AudioOutput.h"
+#include "LockedSoundMixer.h"
 #include "model/MovieLoader.h"
 #include "stage/Stage.h"
 
@@ -13,22 +15,42 @@ namespace florvane::flash {
 using Clock = engine::Stage::Clock;
 using engine::render::ScaleMode;
 
-SwfMovieEngine::SwfMovieEngine()
+SwfMovieEngine::SwfMovieEngine() : audio_(std::make_unique<AudioOutput>(diagnostics_))
 {
     wakeUp_.setSingleShot(true);
     wakeUp_.setTimerType(Qt::PreciseTimer);
     connect(&wakeUp_, &QTimer::timeout, this, [this] { tick(); });
 }
 
-SwfMovieEngine::~SwfMovieEngine() = default;
+SwfMovieEngine::~SwfMovieEngine()
+{
+    closeMovie();
+}
+
+void SwfMovieEngine::closeMovie()
+{
+    wakeUp_.stop();
+    // The output thread pulls from the mixer: it stops before the mixer goes.
+    audio_->stop();
+    stage_.reset();
+    mixer_.reset();
+}
 
 void SwfMovieEngine::load(const QString& path)
 {
-    wakeUp_.stop();
-    stage_.reset();
+    closeMovie();
+    auto movie = engine::model::loadMovieFile(path);
+    if (audio_->rate() > 0) {
+        mixer_ = std::make_unique<LockedSoundMixer>(movie, audio_->rate(), diagnostics_,
+                                                    [audio = audio_.get()] { return audio->running(); });
+        // A device that will not start leaves the movie silent, not stalled.
+        if (!audio_->start([mixer = mixer_.get()](std::span<float> out) { mixer->render(out); }))
+            mixer_.reset();
+    }
     engine::StageOptions options;
     options.diagnostics = &diagnostics_;
-    stage_ = std::make_unique<engine::Stage>(engine::model::loadMovieFile(path), std::move(options));
+    options.events = mixer_.get();
+    stage_ = std::make_unique<engine::Stage>(std::move(movie), std::move(options));
     stage_->startClock(Clock::now());
     scheduleNextTick();
 }

@@ -14,9 +14,12 @@ class Stage;
 
 namespace florvane::flash {
 
+class AudioOutput;
+class LockedSoundMixer;
+
 // The project's own SWF engine behind the control's interface: a thin
-// adapter that opens the movie on a stage and wakes the stage when its clock
-// says a frame is due.
+// adapter that opens the movie on a stage, wakes the stage when its clock
+// says a frame is due, and plays the stage's sound.
 class SwfMovieEngine : public QObject, public MovieEngine {
     Q_OBJECT
 
@@ -42,8 +45,11 @@ private:
     void tick();
     void scheduleNextTick();
     engine::Stage& stage() const;
+    void closeMovie();
 
     LoggedDiagnostics diagnostics_;
+    std::unique_ptr<AudioOutput> audio_;
+    std::unique_ptr<LockedSoundMixer> mixer_;
     std::unique_ptr<engine::Stage> stage_;
     // The clock only says when a tick is due; a precise single-shot timer
     // wakes us then, so frames neither drift nor bunch up.

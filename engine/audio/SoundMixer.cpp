@@ -112,8 +112,8 @@ void SoundMixer::frameEntered(timeline::TimelineKey owner, const model::Timeline
 {
     if (frame >= 0 && frame < int(timeline.frames.size())) {
         for (const model::FrameTag& tag : timeline.frames[std::size_t(frame)].tags) {
-            if (const auto* start = std::get_if<model::StartSound>(&tag))
-                startSound(*start);
+            if (const auto* start = std::get_if<std::shared_ptr<const model::StartSound>>(&tag); start && *start)
+                startSound(**start);
         }
     }
     if (!timeline.streamHead)
@@ -126,6 +126,7 @@ void SoundMixer::frameEntered(timeline::TimelineKey owner, const model::Timeline
         startStream(owner, timeline, frame);
         return;
     }
+    it->second->frameShown();
     if (const model::SoundStreamBlock* block = blockOf(timeline, frame))
         it->second->addBlock(*block->data);
 }
@@ -202,6 +203,18 @@ std::optional<double> SoundMixer::streamSeconds() const
         longest = std::max(longest.value_or(0.0), seconds);
     }
     return longest;
+}
+
+std::optional<double> SoundMixer::streamLead(double framesPerSecond)
+{
+    const StreamSound* longest = nullptr;
+    for (const auto& [key, stream] : m_streams) {
+        if (!longest || stream->playedFrames() > longest->playedFrames())
+            longest = stream.get();
+    }
+    if (!longest)
+        return std::nullopt;
+    return double(longest->framesShown()) - double(longest->playedFrames()) / m_outputRate * framesPerSecond;
 }
 
 void SoundMixer::render(std::span<float> out)

@@ -35,6 +35,9 @@ public:
     // has got in seconds since it started: the clock the picture follows.
     bool streamPlaying() const;
     std::optional<double> streamSeconds() const;
+    // How many frames the picture is ahead of the longest-playing stream
+    // (negative: behind), or nothing when no stream plays.
+    std::optional<double> streamLead(double framesPerSecond) override;
     std::size_t playingEventSounds() const { return m_events.size(); }
 
     void startSound(const model::StartSound& start);

@@ -27,6 +27,9 @@ public:
     std::size_t queuedFrames() const { return (m_queue.size() - m_read) / 2; }
     // Output frames mixed since the stream started.
     std::uint64_t playedFrames() const { return m_played; }
+    // Timeline frames shown since the stream started, its first included.
+    void frameShown() { ++m_framesShown; }
+    long long framesShown() const { return m_framesShown; }
 
 private:
     model::SoundStreamHead m_head;
@@ -37,6 +40,7 @@ private:
     std::vector<float> m_queue;
     std::size_t m_read = 0;
     std::uint64_t m_played = 0;
+    long long m_framesShown = 1;
 };
 
 } // namespace engine::audio

@@ -315,7 +315,7 @@ private:
         case TagCode::StartSound2: {
             auto start = code == io::code(TagCode::StartSound) ? readStartSound(in) : readStartSound2(in);
             if (start)
-                builder.add(std::move(*start));
+                builder.add(std::make_shared<const StartSound>(std::move(*start)));
             else
                 problems_.add("a StartSound tag in " + owner + " is too short to use");
             return true;

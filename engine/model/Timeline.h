@@ -34,7 +34,9 @@ struct DoAction {
     std::shared_ptr<const std::vector<std::uint8_t>> code;
 };
 
-using FrameTag = std::variant<PlaceObject, RemoveObject, DoAction, StartSound, SoundStreamBlock>;
+// A sound start is held by pointer: it is rare and large, and every frame tag
+// pays for the largest alternative.
+using FrameTag = std::variant<PlaceObject, RemoveObject, DoAction, std::shared_ptr<const StartSound>, SoundStreamBlock>;
 
 struct Frame {
     std::vector<FrameTag> tags; // in file order

@@ -6,6 +6,7 @@
 #include "render/RenderCache.h"
 #include "script/FrameControlHost.h"
 #include "timeline/DisplayList.h"
+#include "timeline/FrameEventSink.h"
 
 #include <QPainter>
 
@@ -39,7 +40,14 @@ void Stage::startClock(Clock::time_point now)
 
 int Stage::tick(Clock::time_point now)
 {
-    const int due = m_clock.ticksDue(now);
+    // A lead this large means the sound is not moving (a stalled device):
+    // the clock takes over rather than hold the picture.
+    constexpr double maxSensibleLead = 16.0;
+    std::optional<double> lead;
+    if (m_options.events)
+        lead = m_options.events->streamLead(m_clock.frameRate());
+    const int due = lead && std::abs(*lead) < maxSensibleLead ? m_clock.ticksDueFollowing(now, *lead)
+                                                              : m_clock.ticksDue(now);
     for (int i = 0; i < due; ++i)
         m_player->advance();
     return due;

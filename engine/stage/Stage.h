@@ -67,8 +67,10 @@ public:
 
     // The clock: ticks at the movie's frame rate from 'now'.
     void startClock(Clock::time_point now);
-    // Runs the ticks due at 'now' (0 or 1; lateness is dropped); returns how
-    // many ran.
+    // Runs the ticks due at 'now' and returns how many ran: 0 or 1 by the
+    // clock (lateness is dropped), or, while a stream sound is heard, as many
+    // as keep the picture with it (none while ahead, a few played and drawn
+    // once while behind).
     int tick(Clock::time_point now);
     Clock::time_point nextTick() const { return m_clock.nextTick(); }
 

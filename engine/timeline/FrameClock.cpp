@@ -1,5 +1,6 @@
 #include "FrameClock.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine::timeline {
@@ -57,6 +58,15 @@ int FrameClock::ticksDue(Clock::time_point now)
     while (m_next <= now)
         m_next = tickTime(++m_ticks);
     return 1;
+}
+
+int FrameClock::ticksDueFollowing(Clock::time_point now, double lead, int maxCatchUp)
+{
+    ticksDue(now);
+    if (!(lead < 1.0))
+        return 0;
+    const double behind = std::floor(1.0 - lead);
+    return int(std::min<double>(maxCatchUp, behind));
 }
 
 FrameClock::Clock::time_point FrameClock::nextTick() const

@@ -5,6 +5,7 @@
 // rebuilds a display list or a checkpoint replays frames.
 
 #include <cstdint>
+#include <optional>
 
 namespace engine::model {
 struct Timeline;
@@ -36,6 +37,9 @@ public:
     virtual void stopAllSounds() = 0;
     // A button went through a transition that has a sound.
     virtual void buttonSound(const model::ButtonSound&) {}
+    // How many frames the picture is ahead of the stream sound that paces
+    // it (negative: behind); none while no stream sound is being heard.
+    virtual std::optional<double> streamLead(double /*framesPerSecond*/) { return std::nullopt; }
 };
 
 } // namespace engine::timeline

@@ -76,8 +76,9 @@ TEST(SoundTags, LoadIntoTheModel)
     ASSERT_TRUE(movie->root.streamHead);
     EXPECT_EQ(movie->root.streamHead->samplesPerFrame, 2205);
     EXPECT_EQ(movie->root.streamHead->latencySeek, -576);
-    const auto* start = std::get_if<model::StartSound>(&movie->root.frames.at(0).tags.at(0));
-    ASSERT_NE(start, nullptr);
+    const auto* tag = std::get_if<std::shared_ptr<const model::StartSound>>(&movie->root.frames.at(0).tags.at(0));
+    ASSERT_TRUE(tag && *tag);
+    const model::StartSound* start = tag->get();
     EXPECT_EQ(start->soundId, 5);
     EXPECT_TRUE(start->info.syncNoMultiple);
     EXPECT_FALSE(start->info.syncStop);

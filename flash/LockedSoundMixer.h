@@ -1,0 +1,71 @@
+#pragma once
+
+// The engine's mixer shared between the window's thread, where frames play
+// and tell it what happens, and the sound output's thread, which pulls the
+// mix: every call goes through one lock.
+
+#include "audio/SoundMixer.h"
+
+#include <functional>
+#include <mutex>
+
+namespace florvane::flash {
+
+class LockedSoundMixer final : public engine::timeline::FrameEventSink {
+public:
+    // 'outputRunning' tells whether the device is taking the mix: a stream
+    // that nobody hears must not pace the picture.
+    LockedSoundMixer(std::shared_ptr<const engine::model::Movie> movie, int rate, engine::io::Diagnostics& diagnostics,
+                     std::function<bool()> outputRunning)
+        : m_mixer(std::move(movie), rate, diagnostics), m_outputRunning(std::move(outputRunning))
+    {
+    }
+
+    void render(std::span<float> out) { locked([&] { m_mixer.render(out); }); }
+    std::optional<double> streamLead(double framesPerSecond) override
+    {
+        if (!m_outputRunning())
+            return std::nullopt;
+        std::lock_guard lock(m_mutex);
+        return m_mixer.streamLead(framesPerSecond);
+    }
+
+    void frameEntered(engine::timeline::TimelineKey owner, const engine::model::Timeline& timeline, int frame) override
+    {
+        locked([&] { m_mixer.frameEntered(owner, timeline, frame); });
+    }
+    void timelineJumped(engine::timeline::TimelineKey owner, const engine::model::Timeline& timeline,
+                        int frame) override
+    {
+        locked([&] { m_mixer.timelineJumped(owner, timeline, frame); });
+    }
+    void timelineStopped(engine::timeline::TimelineKey owner) override
+    {
+        locked([&] { m_mixer.timelineStopped(owner); });
+    }
+    void timelineRemoved(engine::timeline::TimelineKey owner) override
+    {
+        locked([&] { m_mixer.timelineRemoved(owner); });
+    }
+    void playerPaused() override { locked([&] { m_mixer.playerPaused(); }); }
+    void playerResumed() override { locked([&] { m_mixer.playerResumed(); }); }
+    void stopAllSounds() override { locked([&] { m_mixer.stopAllSounds(); }); }
+    void buttonSound(const engine::model::ButtonSound& sound) override
+    {
+        locked([&] { m_mixer.buttonSound(sound); });
+    }
+
+private:
+    template <typename F>
+    void locked(F&& f)
+    {
+        std::lock_guard lock(m_mutex);
+        f();
+    }
+
+    std::mutex m_mutex;
+    engine::audio::SoundMixer m_mixer;
+    std::function<bool()> m_outputRunning;
+};
+
+} // namespace florvane::flash
