@@ -201,7 +201,7 @@ void BM_PictureSoundDriftAfterTenMinutes(benchmark::State& state)
     double drift = 0;
     for (auto _ : state) {
         engine::audio::SoundMixer mixer(movie, Rate, diagnostics);
-        engine::timeline::MoviePlayer player(movie, &mixer);
+        engine::timeline::MoviePlayer player(movie, engine::timeline::PlayerHosts{nullptr, &mixer, nullptr});
         engine::timeline::FrameClock clock(Fps);
         using Clock = engine::timeline::FrameClock::Clock;
         const Clock::time_point origin{};

@@ -1,20 +1,19 @@
 // florvane-tool audio: plays a movie headless as the player would and writes
 // what it sounds like as a 44.1 kHz 16-bit stereo WAV file.
 #include "Commands.h"
+#include "PrintedDiagnostics.h"
 
 #include "audio/HeadlessMix.h"
 #include "audio/SoundMixer.h"
 #include "io/Error.h"
 #include "model/MovieLoader.h"
-#include "timeline/MoviePlayer.h"
+#include "stage/Stage.h"
 
 #include <QFile>
 #include <QSaveFile>
 
 #include <cmath>
 #include <cstdio>
-#include <set>
-#include <string>
 #include <vector>
 
 namespace {
@@ -41,20 +40,6 @@ int fail(const QString& message)
     std::fprintf(stderr, "florvane-tool audio: %s\n", qPrintable(message));
     return 1;
 }
-
-// Prints each message once: a movie that loops would repeat them forever.
-class PrintedDiagnostics final : public engine::io::Diagnostics {
-public:
-    void report(std::string_view kind, std::string_view message) override
-    {
-        std::string line = std::string(kind) + ": " + std::string(message);
-        if (m_seen.insert(line).second)
-            std::fprintf(stderr, "florvane-tool audio: %s\n", line.c_str());
-    }
-
-private:
-    std::set<std::string> m_seen;
-};
 
 void putU16(QByteArray& out, std::uint16_t v)
 {
@@ -147,23 +132,23 @@ int florvane::tool::runAudioCommand(const QStringList& args)
     if (!file.open(QIODevice::WriteOnly))
         return fail(QStringLiteral("cannot write %1: %2").arg(outPath, file.errorString()));
 
-    PrintedDiagnostics diagnostics;
+    florvane::tools::PrintedDiagnostics diagnostics("audio");
     engine::audio::SoundMixer mixer(movie, outputRate, diagnostics);
-    std::unique_ptr<engine::timeline::MoviePlayer> player;
-    if (fromFrame == 0) {
-        player = std::make_unique<engine::timeline::MoviePlayer>(movie, &mixer);
-    } else {
-        // Frames before the start are passed silently, as the seek bar does;
-        // the start frame then plays as if reached by playing.
-        player = std::make_unique<engine::timeline::MoviePlayer>(movie);
-        player->gotoFrame(int(std::min<long long>(fromFrame, player->frameCount() - 1)));
-        player->setFrameEventSink(&mixer);
-        mixer.frameEntered(engine::timeline::RootTimelineKey, movie->root, player->currentFrame());
+    engine::StageOptions options;
+    options.events = &mixer;
+    options.diagnostics = &diagnostics;
+    engine::Stage stage(movie, std::move(options));
+    if (fromFrame > 0) {
+        // The frames before the start are passed over as the seek bar does;
+        // the start frame then sounds as if it had been played into.
+        stage.gotoFrame(int(std::min<long long>(fromFrame, stage.frameCount() - 1)));
+        mixer.stopAllSounds();
+        mixer.frameEntered(engine::timeline::RootTimelineKey, movie->root, stage.currentFrame());
     }
 
     const std::uint64_t totalFrames = std::uint64_t(std::llround(seconds * outputRate));
     bool ok = file.write(wavHeader(std::uint32_t(totalFrames * outputChannels * 2))) >= 0;
-    engine::audio::HeadlessMix headless(*player, mixer);
+    engine::audio::HeadlessMix headless(stage.player(), mixer);
     // A second at a time keeps memory flat however long the run.
     std::vector<float> mix;
     QByteArray pcm;

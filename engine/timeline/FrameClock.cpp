@@ -63,10 +63,9 @@ int FrameClock::ticksDue(Clock::time_point now)
 int FrameClock::ticksDueFollowing(Clock::time_point now, double lead, int maxCatchUp)
 {
     ticksDue(now);
-    if (!(lead < 1.0))
+    if (!(lead <= 0.0))
         return 0;
-    const double behind = std::floor(1.0 - lead);
-    return int(std::min<double>(maxCatchUp, behind));
+    return int(std::min<double>(maxCatchUp, std::floor(-lead) + 1.0));
 }
 
 FrameClock::Clock::time_point FrameClock::nextTick() const

@@ -20,10 +20,11 @@ public:
     // Ticks due at 'now' (0 or 1: lateness is dropped, not made up).
     int ticksDue(Clock::time_point now);
     // While a stream sound plays, its position leads instead: 'lead' is how
-    // many frames the picture is ahead of the sound. The picture waits while
-    // a frame or more ahead and catches up when behind (several ticks at
-    // once, drawn once), up to 'maxCatchUp'. The time grid moves on so that
-    // the clock takes over smoothly when the sound ends.
+    // many frames the picture is ahead of the sound, counting the frame shown
+    // (above 0: the sound is still inside that frame). The picture waits
+    // while the sound is inside the frame shown and catches up once it has
+    // left (several ticks at once, drawn once, up to 'maxCatchUp'). The time
+    // grid moves on so that the clock takes over smoothly when the sound ends.
     int ticksDueFollowing(Clock::time_point now, double lead, int maxCatchUp = 8);
     // When the next tick falls due.
     Clock::time_point nextTick() const;

@@ -8,6 +8,7 @@
 #include "audio/HeadlessMix.h"
 #include "audio/SoundMixer.h"
 #include "model/MovieLoader.h"
+#include "stage/Stage.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -211,8 +212,16 @@ class Listener {
 public:
     explicit Listener(const QByteArray& swf)
         : movie(engine::model::loadMovie(swf)), mixer(movie, MixRate, diagnostics),
-          player(std::make_unique<engine::timeline::MoviePlayer>(movie, &mixer)), headless(*player, mixer)
+          stage(std::make_unique<engine::Stage>(movie, options(mixer))), player(&stage->player()),
+          headless(*player, mixer)
     {
+    }
+
+    static engine::StageOptions options(engine::audio::SoundMixer& mixer)
+    {
+        engine::StageOptions o;
+        o.events = &mixer;
+        return o;
     }
 
     // The next 'seconds' of the mix, interleaved stereo.
@@ -226,7 +235,8 @@ public:
     engine::io::SilentDiagnostics diagnostics;
     std::shared_ptr<const engine::model::Movie> movie;
     engine::audio::SoundMixer mixer;
-    std::unique_ptr<engine::timeline::MoviePlayer> player;
+    std::unique_ptr<engine::Stage> stage;
+    engine::timeline::MoviePlayer* player;
     engine::audio::HeadlessMix headless;
 };
 
