@@ -119,6 +119,19 @@ TEST(SoundCodecs, EncodedTonesDecodeToTheirFrequency)
     }
 }
 
+TEST(SoundCodecs, AdpcmOfEveryCodeSizeDecodesToItsTone)
+{
+    const auto samples = tone(660, 22050, 4096, 1, 0.5);
+    for (int bits = 2; bits <= 5; ++bits) {
+        Listener l(movie(defineSound(SoundId, formatByte(1, 2, true, false), 4096, adpcm(samples, bits)),
+                         {{0, startSound(SoundId)}}));
+        const auto heard = side(l.listen(0.2), 0, 0.03, 0.17);
+        EXPECT_NEAR(frequency(heard), 660.0, 660.0 * 0.02) << bits << "-bit codes";
+        // Coarser codes follow the tone less closely, but all of them follow it.
+        EXPECT_NEAR(rms(heard), 0.5 / std::sqrt(2.0), bits == 2 ? 0.15 : 0.05) << bits << "-bit codes";
+    }
+}
+
 TEST(SoundEvents, StartsOnTheFrameThatStartsIt)
 {
     for (int frame : {0, 3, 17}) {

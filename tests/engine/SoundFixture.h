@@ -15,6 +15,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -136,6 +137,47 @@ inline std::vector<std::uint8_t> pcm8(const std::vector<std::int16_t>& samples)
     for (std::int16_t s : samples)
         out.push_back(std::uint8_t((s >> 8) + 128));
     return out;
+}
+
+// Mono ADPCM with 'bits' (2 to 5) per code, one packet of at most 4096
+// samples: libavcodec's encoder writes 4-bit codes only, so the other sizes
+// are encoded here, choosing each code the way the decoder will read it.
+inline std::vector<std::uint8_t> adpcm(const std::vector<std::int16_t>& samples, int bits)
+{
+    static const int steps[89] = {
+        7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 19, 21, 23, 25, 28, 31, 34, 37, 41, 45, 50, 55, 60, 66, 73, 80, 88, 97,
+        107, 118, 130, 143, 157, 173, 190, 209, 230, 253, 279, 307, 337, 371, 408, 449, 494, 544, 598, 658, 724, 796,
+        876, 963, 1060, 1166, 1282, 1411, 1552, 1707, 1878, 2066, 2272, 2499, 2749, 3024, 3327, 3660, 4026, 4428, 4871,
+        5358, 5894, 6484, 7132, 7845, 8630, 9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623,
+        27086, 29794, 32767};
+    static const std::vector<int> indexTables[4] = {
+        {-1, 2}, {-1, -1, 2, 4}, {-1, -1, -1, -1, 2, 4, 6, 8}, {-1, -1, -1, -1, -1, -1, -1, -1, 1, 2, 4, 6, 8, 10, 13, 16}};
+    const std::vector<int>& indexTable = indexTables[bits - 2];
+    BitWriter w;
+    w.ub(std::uint32_t(bits - 2), 2);
+    int sample = samples.empty() ? 0 : samples[0];
+    int index = 20;
+    w.sb(sample, 16);
+    w.ub(std::uint32_t(index), 6);
+    const int sign = 1 << (bits - 1);
+    for (std::size_t i = 1; i < samples.size() && i < 4096; ++i) {
+        const int step = steps[index];
+        int magnitude = std::abs(samples[i] - sample);
+        int code = samples[i] < sample ? sign : 0;
+        int diff = step >> (bits - 1);
+        for (int k = bits - 2; k >= 0; --k) {
+            const int unit = step >> (bits - 2 - k);
+            if (magnitude >= unit) {
+                code |= 1 << k;
+                magnitude -= unit;
+                diff += unit;
+            }
+        }
+        sample = std::clamp(code & sign ? sample - diff : sample + diff, -32768, 32767);
+        index = std::clamp(index + indexTable[std::size_t(code & (sign - 1))], 0, 88);
+        w.ub(std::uint32_t(code), bits);
+    }
+    return w.data();
 }
 
 // Encodes 16-bit samples with one of libavcodec's encoders; the packets as
