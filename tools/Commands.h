@@ -11,5 +11,6 @@ int runSettingsCommand(const QStringList& args);
 int runInfoCommand(const QStringList& args);
 int runRenderCommand(const QStringList& args);
 int runPackCommand(const QStringList& args);
+int runRunCommand(const QStringList& args);
 
 } // namespace florvane::tool

@@ -21,6 +21,7 @@ void printUsage(std::FILE* to)
                "  settings read    show what a settings file holds\n"
                "  info             describe a movie\n"
                "  render           render one frame of a movie to PNG\n"
+               "  run              play a movie headless and print its trace output\n"
                "\n"
                "Options:\n"
                "  -h, --help       show this help\n"
@@ -63,6 +64,8 @@ int main(int argc, char** argv)
         return florvane::tool::runRenderCommand(args);
     if (command == QLatin1String("pack"))
         return florvane::tool::runPackCommand(args);
+    if (command == QLatin1String("run"))
+        return florvane::tool::runRunCommand(args);
 
     std::fprintf(stderr, "florvane-tool: unknown command '%s'\n\n", qPrintable(command));
     printUsage(stderr);

@@ -35,8 +35,16 @@ struct DoAction {
 
 using FrameTag = std::variant<PlaceObject, RemoveObject, DoAction>;
 
+// DoInitAction: runs once, the first time its frame is reached, before the
+// frame's own actions.
+struct InitAction {
+    std::uint16_t spriteId = 0;
+    std::shared_ptr<const std::vector<std::uint8_t>> code;
+};
+
 struct Frame {
     std::vector<FrameTag> tags; // in file order
+    std::vector<InitAction> initActions; // in file order; main timeline only
     std::vector<std::string> labels;
 };
 

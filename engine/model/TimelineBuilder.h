@@ -11,6 +11,7 @@ public:
     explicit TimelineBuilder(Timeline& timeline) : timeline_(timeline) {}
 
     void add(FrameTag tag) { current_.tags.push_back(std::move(tag)); }
+    void addInitAction(InitAction action) { current_.initActions.push_back(std::move(action)); }
     void label(std::string name);
     void showFrame();
     // Control tags after the last ShowFrame still make a frame, and a

@@ -6,6 +6,7 @@
 #include "ScriptAbort.h"
 #include "Utf16.h"
 #include "Vm.h"
+#include "io/ActionCode.h"
 #include "io/Diagnostics.h"
 #include "timeline/ScriptHost.h"
 
@@ -19,11 +20,19 @@ namespace engine::script {
 
 namespace {
 
+using Op = io::ActionCode;
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::uint32_t kClockCheckInterval = 4096;
 constexpr int kMaxWithDepthOld = 8; // SWF 5
 constexpr int kMaxWithDepth = 16;
 constexpr std::size_t kMaxCallArguments = 65536;
+// GotoFrame2 and Try flag bits.
+constexpr int kGotoPlay = 0x01;
+constexpr int kGotoSceneBias = 0x02;
+constexpr int kTryHasCatch = 0x01;
+constexpr int kTryHasFinally = 0x02;
+constexpr int kTryCatchInRegister = 0x04;
 
 // GetProperty / SetProperty indices.
 const char* const kPropertyNames[] = {
@@ -532,7 +541,7 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
         const std::uint8_t code = bytes[pc];
         std::size_t length = 0;
         std::size_t payload = pc + 1;
-        if (code >= 0x80) {
+        if (io::hasPayload(code)) {
             if (pc + 3 > end)
                 return malformed("truncated action record");
             length = readU16(bytes + pc + 1);
@@ -553,49 +562,50 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             return static_cast<std::int16_t>(readU16(p));
         };
 
-        switch (code) {
-        case 0x00:
+        const auto op = static_cast<Op>(code);
+        switch (op) {
+        case Op::End:
             return {};
         // ---- timeline
-        case 0x04:
-        case 0x05:
+        case Op::NextFrame:
+        case Op::PreviousFrame:
             if (auto* c = control()) {
-                c->gotoFrame(c->currentFrame() + (code == 0x04 ? 1 : -1));
+                c->gotoFrame(c->currentFrame() + (op == Op::NextFrame ? 1 : -1));
                 c->stop();
             }
             break;
-        case 0x06:
+        case Op::Play:
             if (auto* c = control())
                 c->play();
             break;
-        case 0x07:
+        case Op::Stop:
             if (auto* c = control())
                 c->stop();
             break;
-        case 0x08: // ToggleQuality
-        case 0x09: // StopSounds: the stage's sound sink owns sounds
+        case Op::ToggleQuality: // ToggleQuality
+        case Op::StopSounds: // StopSounds: the stage's sound sink owns sounds
             break;
-        case 0x81:
+        case Op::GotoFrame:
             if (length >= 2)
                 if (auto* c = control())
                     c->gotoFrame(readU16(p));
             break;
-        case 0x8C: {
+        case Op::GoToLabel: {
             PayloadReader r{p, p + length};
             std::string label = r.string();
             if (auto* c = control())
                 c->gotoLabel(label);
             break;
         }
-        case 0x9F: {
+        case Op::GotoFrame2: {
             if (length < 1)
                 return malformed("GotoFrame2 without flags");
             int flags = p[0];
-            int bias = (flags & 0x02) && length >= 3 ? readU16(p + 1) : 0;
-            gotoFrame2(popValue(), flags & 0x01, bias);
+            int bias = (flags & kGotoSceneBias) && length >= 3 ? readU16(p + 1) : 0;
+            gotoFrame2(popValue(), flags & kGotoPlay, bias);
             break;
         }
-        case 0x8B: { // SetTarget
+        case Op::SetTarget: { // SetTarget
             PayloadReader r{p, p + length};
             std::string name = r.string();
             if (name.empty()) {
@@ -608,7 +618,7 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             }
             break;
         }
-        case 0x20: { // SetTarget2
+        case Op::SetTarget2: { // SetTarget2
             Value t = popValue();
             Object* o = t.isObject() ? t.asObject() : nullptr;
             if (!o) {
@@ -624,36 +634,36 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             frame.targetMissing = o == nullptr;
             break;
         }
-        case 0x8A: // WaitForFrame: every frame is loaded
-        case 0x8D:
-            if (code == 0x8D)
+        case Op::WaitForFrame: // WaitForFrame: every frame is loaded
+        case Op::WaitForFrame2:
+            if (op == Op::WaitForFrame2)
                 popValue();
             break;
-        case 0x9E: { // Call: frame actions as a subroutine need the stage
+        case Op::Call: { // Call: frame actions as a subroutine need the stage
             popValue();
             break;
         }
-        case 0x83: { // GetURL
+        case Op::GetUrl: { // GetURL
             PayloadReader r{p, p + length};
             std::string url = r.string();
             std::string target = r.string();
             host_.getUrl(url, target, 0);
             break;
         }
-        case 0x9A: { // GetURL2
+        case Op::GetUrl2: { // GetURL2
             int flags = length >= 1 ? p[0] : 0;
             std::string target = popString();
             std::string url = popString();
             host_.getUrl(url, target, flags);
             break;
         }
-        case 0x24: // CloneSprite
+        case Op::CloneSprite: // CloneSprite
             popValue(), popValue(), popValue();
             break;
-        case 0x25: // RemoveSprite
+        case Op::RemoveSprite: // RemoveSprite
             popValue();
             break;
-        case 0x27: { // StartDrag
+        case Op::StartDrag: { // StartDrag
             popValue();
             popValue();
             if (toBoolean(popValue()))
@@ -661,26 +671,26 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
                     popValue();
             break;
         }
-        case 0x28: // EndDrag
+        case Op::EndDrag: // EndDrag
             break;
 
         // ---- arithmetic (SWF 4 set)
-        case 0x0A: {
+        case Op::Add: {
             double a = popNumber(), b = popNumber();
             num(b + a);
             break;
         }
-        case 0x0B: {
+        case Op::Subtract: {
             double a = popNumber(), b = popNumber();
             num(b - a);
             break;
         }
-        case 0x0C: {
+        case Op::Multiply: {
             double a = popNumber(), b = popNumber();
             num(b * a);
             break;
         }
-        case 0x0D: {
+        case Op::Divide: {
             double a = popNumber(), b = popNumber();
             if (a == 0 && v <= 4)
                 push(str("#ERROR#"));
@@ -688,52 +698,52 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
                 num(b / a);
             break;
         }
-        case 0x0E: {
+        case Op::Equals: {
             double a = popNumber(), b = popNumber();
             logical(b == a);
             break;
         }
-        case 0x0F: {
+        case Op::Less: {
             double a = popNumber(), b = popNumber();
             logical(b < a);
             break;
         }
-        case 0x10: {
+        case Op::And: {
             bool a = toBoolean(popValue()), b = toBoolean(popValue());
             logical(b && a);
             break;
         }
-        case 0x11: {
+        case Op::Or: {
             bool a = toBoolean(popValue()), b = toBoolean(popValue());
             logical(b || a);
             break;
         }
-        case 0x12:
+        case Op::Not:
             logical(!toBoolean(popValue()));
             break;
-        case 0x13: {
+        case Op::StringEquals: {
             std::string a = popString(), b = popString();
             logical(b == a);
             break;
         }
-        case 0x29: {
+        case Op::StringLess: {
             std::string a = popString(), b = popString();
             logical(b < a);
             break;
         }
-        case 0x68: {
+        case Op::StringGreater: {
             std::string a = popString(), b = popString();
             logical(b > a);
             break;
         }
-        case 0x14:
-        case 0x31: {
+        case Op::StringLength:
+        case Op::MbStringLength: {
             std::string s = popString();
-            num(double(v >= 6 || code == 0x31 ? utf16Length(s) : s.size()));
+            num(double(v >= 6 || op == Op::MbStringLength ? utf16Length(s) : s.size()));
             break;
         }
-        case 0x15:
-        case 0x35: {
+        case Op::StringExtract:
+        case Op::MbStringExtract: {
             double count = toInteger(popValue());
             double index = toInteger(popValue());
             std::u16string s = toUtf16(popString());
@@ -746,69 +756,69 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             push(str(toUtf8(std::u16string_view(s).substr(std::size_t(from), std::size_t(n)))));
             break;
         }
-        case 0x17:
+        case Op::Pop:
             popValue();
             break;
-        case 0x18: {
+        case Op::ToInteger: {
             double d = popNumber();
             num(std::isnan(d) ? 0 : double(toInt32(Value::number(d))));
             break;
         }
-        case 0x21: {
+        case Op::StringAdd: {
             std::string a = popString(), b = popString();
             push(str(b + a));
             break;
         }
-        case 0x26: {
+        case Op::Trace: {
             Value x = popValue();
             host_.trace(x.isUndefined() ? std::string("undefined") : toString(x));
             break;
         }
-        case 0x30: {
+        case Op::RandomNumber: {
             double max = toInteger(popValue());
             num(max <= 0 ? 0 : std::floor(random() * max));
             break;
         }
-        case 0x32:
-        case 0x36: {
+        case Op::CharToAscii:
+        case Op::MbCharToAscii: {
             std::string s = popString();
             if (s.empty())
                 num(0);
-            else if (v >= 6 || code == 0x36)
+            else if (v >= 6 || op == Op::MbCharToAscii)
                 num(double(toUtf16(s)[0]));
             else
                 num(double(static_cast<unsigned char>(s[0])));
             break;
         }
-        case 0x33:
-        case 0x37: {
+        case Op::AsciiToChar:
+        case Op::MbAsciiToChar: {
             double c = toInteger(popValue());
             auto unit = static_cast<char16_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(c)) & 0xFFFF);
             if (unit == 0)
                 push(str(""));
-            else if (v >= 6 || code == 0x37)
+            else if (v >= 6 || op == Op::MbAsciiToChar)
                 push(str(toUtf8(std::u16string(1, unit))));
             else
                 push(str(std::string(1, char(unit & 0xFF))));
             break;
         }
-        case 0x34:
+        case Op::GetTime:
             num(std::floor(clockMs_));
             break;
 
         // ---- variables
-        case 0x1C: {
+        case Op::GetVariable: {
             std::string name = popString();
             push(getVariable(frame, name));
             break;
         }
-        case 0x1D: {
+        case Op::SetVariable: {
             Value value = popValue();
             std::string name = popString();
             setVariable(frame, name, value);
             break;
         }
-        case 0x3C: { // DefineLocal
+        case Op::DefineLocal: { // DefineLocal
             Value value = popValue();
             std::string name = popString();
             if (frame.activation)
@@ -817,20 +827,20 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
                 setVariable(frame, name, value);
             break;
         }
-        case 0x41: { // DefineLocal2
+        case Op::DefineLocal2: { // DefineLocal2
             std::string name = popString();
             Object* where = frame.activation ? frame.activation : timelineOf(frame);
             if (where && !hasOwn(where, name))
                 where->defineOwn(name, Value());
             break;
         }
-        case 0x3A: { // Delete
+        case Op::Delete: { // Delete
             std::string name = popString();
             Object* o = popValue().asObject();
             push(Value::boolean(o && deleteProperty(o, name)));
             break;
         }
-        case 0x3B: { // Delete2
+        case Op::Delete2: { // Delete2
             std::string name = popString();
             bool deleted = false;
             for (auto it = frame.scope.rbegin(); it != frame.scope.rend(); ++it)
@@ -841,7 +851,7 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             push(Value::boolean(deleted));
             break;
         }
-        case 0x22: { // GetProperty
+        case Op::GetProperty: { // GetProperty
             double index = toInteger(popValue());
             Value targetValue = popValue();
             Object* t = targetValue.isObject() ? targetValue.asObject()
@@ -853,7 +863,7 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             push(getProperty(t, kPropertyNames[std::size_t(index)], Value::object(t)));
             break;
         }
-        case 0x23: { // SetProperty
+        case Op::SetProperty: { // SetProperty
             Value value = popValue();
             double index = toInteger(popValue());
             Value targetValue = popValue();
@@ -865,7 +875,7 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
         }
 
         // ---- stack and constants
-        case 0x96: { // Push
+        case Op::Push: { // Push
             const std::uint8_t* q = p;
             const std::uint8_t* qend = p + length;
             while (q < qend) {
@@ -970,19 +980,19 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             }
             break;
         }
-        case 0x4C: {
+        case Op::PushDuplicate: {
             Value x = popValue();
             push(x);
             push(x);
             break;
         }
-        case 0x4D: {
+        case Op::StackSwap: {
             Value a = popValue(), b = popValue();
             push(a);
             push(b);
             break;
         }
-        case 0x87: { // StoreRegister
+        case Op::StoreRegister: { // StoreRegister
             if (length < 1)
                 break;
             Value top = stack_.size() > frame.stackBase ? stack_.back() : Value();
@@ -990,7 +1000,7 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
                 frame.registers[p[0]] = top;
             break;
         }
-        case 0x88: { // ConstantPool
+        case Op::ConstantPool: { // ConstantPool
             PayloadReader r{p, p + length};
             std::size_t count = r.u16();
             auto pool = std::make_shared<std::vector<Value>>();
@@ -1005,14 +1015,14 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
         }
 
         // ---- control flow
-        case 0x99: {
+        case Op::Jump: {
             if (length < 2)
                 return malformed("Jump without offset");
             if (auto c = branchTo(std::size_t(std::ptrdiff_t(next) + branchOffset())))
                 return *c;
             continue;
         }
-        case 0x9D: {
+        case Op::If: {
             if (length < 2)
                 return malformed("If without offset");
             Value cond = popValue();
@@ -1024,8 +1034,8 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             }
             break;
         }
-        case 0x9B:
-        case 0x8E: { // DefineFunction, DefineFunction2
+        case Op::DefineFunction:
+        case Op::DefineFunction2: { // DefineFunction, DefineFunction2
             PayloadReader r{p, p + length};
             auto fc = std::make_shared<FunctionCode>();
             fc->block = frame.block;
@@ -1033,26 +1043,18 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             fc->swfVersion = v;
             fc->name = r.string();
             std::size_t paramCount = r.u16();
-            if (code == 0x8E) {
+            if (op == Op::DefineFunction2) {
                 fc->isFunction2 = true;
                 fc->registerCount = r.u8();
                 std::uint8_t f1 = r.u8();
                 std::uint8_t f2 = r.u8();
-                std::uint16_t flags = 0;
-                if (f1 & 0x01) flags |= FunctionCode::PreloadThis;
-                if (f1 & 0x02) flags |= FunctionCode::SuppressThis;
-                if (f1 & 0x04) flags |= FunctionCode::PreloadArguments;
-                if (f1 & 0x08) flags |= FunctionCode::SuppressArguments;
-                if (f1 & 0x10) flags |= FunctionCode::PreloadSuper;
-                if (f1 & 0x20) flags |= FunctionCode::SuppressSuper;
-                if (f1 & 0x40) flags |= FunctionCode::PreloadRoot;
-                if (f1 & 0x80) flags |= FunctionCode::PreloadParent;
-                if (f2 & 0x01) flags |= FunctionCode::PreloadGlobal;
+                // The flag enum follows the two flag bytes bit for bit.
+                std::uint16_t flags = std::uint16_t(f1 | (f2 << 8));
                 fc->flags = flags;
             }
             for (std::size_t i = 0; i < paramCount && r.ok; ++i) {
                 FunctionCode::Param param;
-                if (code == 0x8E)
+                if (op == Op::DefineFunction2)
                     param.reg = r.u8();
                 param.name = r.string();
                 fc->params.push_back(std::move(param));
@@ -1073,7 +1075,7 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             pc = next + size;
             continue;
         }
-        case 0x3D: { // CallFunction
+        case Op::CallFunction: { // CallFunction
             std::string name = popString();
             popArgs(args);
             Value thisValue = Value::object(frame.timeline);
@@ -1082,7 +1084,7 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             push(f && f->isCallable() ? callFunction(f, thisValue, args, nullptr, false) : Value());
             break;
         }
-        case 0x52: { // CallMethod
+        case Op::CallMethod: { // CallMethod
             Value nameValue = popValue();
             Value object = popValue();
             popArgs(args);
@@ -1117,13 +1119,13 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             push(m && m->isCallable() ? callFunction(m, thisValue, args, holder, false) : Value());
             break;
         }
-        case 0x40: { // NewObject
+        case Op::NewObject: { // NewObject
             std::string name = popString();
             popArgs(args);
             push(construct(getVariable(frame, name), args));
             break;
         }
-        case 0x53: { // NewMethod
+        case Op::NewMethod: { // NewMethod
             Value nameValue = popValue();
             Value object = popValue();
             popArgs(args);
@@ -1131,12 +1133,12 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             push(construct(name.empty() ? object : get(object, name), args));
             break;
         }
-        case 0x3E: // Return
+        case Op::Return: // Return
             frame.returnValue = popValue();
             return {Completion::Return};
 
         // ---- objects
-        case 0x42: { // InitArray
+        case Op::InitArray: { // InitArray
             double n = popNumber();
             std::vector<Value> elements;
             for (double i = 0; i < n && i < double(kMaxCallArguments); ++i)
@@ -1144,7 +1146,7 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             push(Value::object(newArray(std::move(elements))));
             break;
         }
-        case 0x43: { // InitObject
+        case Op::InitObject: { // InitObject
             double n = popNumber();
             Object* o = newObject();
             for (double i = 0; i < n && i < double(kMaxCallArguments); ++i) {
@@ -1155,24 +1157,24 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             push(Value::object(o));
             break;
         }
-        case 0x44:
+        case Op::TypeOf:
             push(str(typeOf(popValue())));
             break;
-        case 0x45: { // TargetPath
+        case Op::TargetPath: { // TargetPath
             Value x = popValue();
             Object* o = x.asObject();
             push(o && o->kind == ObjectKind::Clip ? (o == root_ ? str("_level0") : get(x, "_target")) : Value());
             break;
         }
-        case 0x46: { // Enumerate
+        case Op::Enumerate: { // Enumerate
             std::string name = popString();
             enumerate(frame, getVariable(frame, name));
             break;
         }
-        case 0x55:
+        case Op::Enumerate2:
             enumerate(frame, popValue());
             break;
-        case 0x4E: { // GetMember
+        case Op::GetMember: { // GetMember
             Value nameValue = popValue();
             Value object = popValue();
             std::string name = toString(nameValue);
@@ -1183,14 +1185,14 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
                 push(get(object, name));
             break;
         }
-        case 0x4F: { // SetMember
+        case Op::SetMember: { // SetMember
             Value value = popValue();
             std::string name = popString();
             Value object = popValue();
             set(object, name, value);
             break;
         }
-        case 0x69: { // Extends
+        case Op::Extends: { // Extends
             Object* superclass = popValue().asObject();
             Object* subclass = popValue().asObject();
             if (!superclass || !subclass)
@@ -1201,7 +1203,7 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             setProperty(subclass, "prototype", Value::object(proto));
             break;
         }
-        case 0x2C: { // ImplementsOp
+        case Op::ImplementsOp: { // ImplementsOp
             Object* ctor = popValue().asObject();
             double n = popNumber();
             std::vector<Object*> interfaces;
@@ -1213,13 +1215,13 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
                     proto->interfaces = std::move(interfaces);
             break;
         }
-        case 0x54: { // InstanceOf
+        case Op::InstanceOf: { // InstanceOf
             Object* ctor = popValue().asObject();
             Value object = popValue();
             push(Value::boolean(instanceOf(object, ctor)));
             break;
         }
-        case 0x2B: { // CastOp
+        case Op::CastOp: { // CastOp
             Value object = popValue();
             Object* ctor = popValue().asObject();
             push(instanceOf(object, ctor) ? object : Value::null());
@@ -1227,7 +1229,7 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
         }
 
         // ---- SWF 5 operators
-        case 0x47: { // Add2
+        case Op::Add2: { // Add2
             Value a = toPrimitive(popValue(), false);
             Value b = toPrimitive(popValue(), false);
             if (a.isString() || b.isString())
@@ -1236,11 +1238,11 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
                 num(toNumber(b) + toNumber(a));
             break;
         }
-        case 0x48:
-        case 0x67: { // Less2, Greater
+        case Op::Less2:
+        case Op::Greater: { // Less2, Greater
             Value a = toPrimitive(popValue(), false);
             Value b = toPrimitive(popValue(), false);
-            if (code == 0x67)
+            if (op == Op::Greater)
                 std::swap(a, b);
             // Now the question is b < a.
             if (a.isString() && b.isString()) {
@@ -1254,48 +1256,48 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             }
             break;
         }
-        case 0x49: {
+        case Op::Equals2: {
             Value a = popValue(), b = popValue();
             push(Value::boolean(looseEquals(b, a)));
             break;
         }
-        case 0x66: {
+        case Op::StrictEquals: {
             Value a = popValue(), b = popValue();
             push(Value::boolean(strictEquals(b, a)));
             break;
         }
-        case 0x4A:
+        case Op::ToNumber:
             num(popNumber());
             break;
-        case 0x4B:
+        case Op::ToString:
             push(str(popString()));
             break;
-        case 0x50:
+        case Op::Increment:
             num(popNumber() + 1);
             break;
-        case 0x51:
+        case Op::Decrement:
             num(popNumber() - 1);
             break;
-        case 0x3F: {
+        case Op::Modulo: {
             double a = popNumber(), b = popNumber();
             num(std::fmod(b, a));
             break;
         }
-        case 0x60:
-        case 0x61:
-        case 0x62: {
+        case Op::BitAnd:
+        case Op::BitOr:
+        case Op::BitXor: {
             std::int32_t a = toInt32(popValue()), b = toInt32(popValue());
-            num(code == 0x60 ? (b & a) : code == 0x61 ? (b | a) : (b ^ a));
+            num(op == Op::BitAnd ? (b & a) : op == Op::BitOr ? (b | a) : (b ^ a));
             break;
         }
-        case 0x63:
-        case 0x64:
-        case 0x65: {
+        case Op::BitLShift:
+        case Op::BitRShift:
+        case Op::BitURShift: {
             std::uint32_t count = std::uint32_t(toInt32(popValue())) & 31;
             std::int32_t value = toInt32(popValue());
-            if (code == 0x63)
+            if (op == Op::BitLShift)
                 num(std::int32_t(std::uint32_t(value) << count));
-            else if (code == 0x64)
+            else if (op == Op::BitRShift)
                 num(value >> count);
             else
                 num(std::uint32_t(value) >> count);
@@ -1303,7 +1305,7 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
         }
 
         // ---- blocks
-        case 0x94: { // With
+        case Op::With: { // With
             if (length < 2)
                 return malformed("With without size");
             std::size_t size = readU16(p);
@@ -1336,13 +1338,13 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             }
             return c;
         }
-        case 0x8F: { // Try
+        case Op::Try: { // Try
             PayloadReader r{p, p + length};
             std::uint8_t flags = r.u8();
             std::size_t trySize = r.u16();
             std::size_t catchSize = r.u16();
             std::size_t finallySize = r.u16();
-            bool catchInRegister = flags & 0x04;
+            bool catchInRegister = flags & kTryCatchInRegister;
             std::string catchName;
             std::uint8_t catchRegister = 0;
             if (catchInRegister)
@@ -1357,8 +1359,8 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             std::size_t after = finallyStart + finallySize;
             if (after > end)
                 return malformed("Try blocks past the end of their block");
-            bool hasCatch = flags & 0x01;
-            bool hasFinally = flags & 0x02;
+            bool hasCatch = flags & kTryHasCatch;
+            bool hasFinally = flags & kTryHasFinally;
             std::size_t depth = stack_.size();
 
             Completion c;
@@ -1408,7 +1410,7 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             }
             return c;
         }
-        case 0x2A: // Throw
+        case Op::Throw: // Throw
             throw ScriptThrow{popValue()};
 
         default:

@@ -1,0 +1,92 @@
+// florvane-tool run: plays a movie headless with its scripts and prints
+// every trace() line.
+
+#include "Commands.h"
+
+#include "io/Diagnostics.h"
+#include "io/Error.h"
+#include "model/MovieLoader.h"
+#include "script/ScriptPlayback.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+void printUsage(std::FILE* to)
+{
+    std::fputs("Usage: florvane-tool run MOVIE [--frames N]\n"
+               "\n"
+               "Plays MOVIE headless from its first frame for N frame ticks (default 1;\n"
+               "the first tick shows frame 1) with its scripts running, and prints every\n"
+               "trace() on standard output, one line per call. What the scripts could\n"
+               "not do goes to standard error.\n",
+               to);
+}
+
+class PrintedTrace final : public engine::script::VmHost {
+public:
+    void trace(std::string_view line) override
+    {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+};
+
+class PrintedDiagnostics final : public engine::io::Diagnostics {
+public:
+    void report(std::string_view kind, std::string_view message) override
+    {
+        std::fprintf(stderr, "florvane-tool run: %.*s: %.*s\n", int(kind.size()), kind.data(), int(message.size()),
+                     message.data());
+    }
+};
+
+} // namespace
+
+int florvane::tool::runRunCommand(const QStringList& args)
+{
+    QString path;
+    int frames = 1;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            printUsage(stdout);
+            return 0;
+        }
+        if (arg == QLatin1String("--frames") && i + 1 < args.size()) {
+            bool ok = false;
+            frames = args[++i].toInt(&ok);
+            if (!ok || frames < 0) {
+                std::fprintf(stderr, "florvane-tool run: --frames needs a count, not '%s'\n", qPrintable(args[i]));
+                return 2;
+            }
+        } else if (arg.startsWith(QLatin1Char('-')) || !path.isEmpty()) {
+            std::fprintf(stderr, "florvane-tool run: unexpected argument '%s'\n\n", qPrintable(arg));
+            printUsage(stderr);
+            return 2;
+        } else {
+            path = arg;
+        }
+    }
+    if (path.isEmpty()) {
+        printUsage(stderr);
+        return 2;
+    }
+
+    std::shared_ptr<const engine::model::Movie> movie;
+    try {
+        movie = engine::model::loadMovieFile(path);
+    } catch (const engine::Error& e) {
+        std::fprintf(stderr, "florvane-tool run: %s: %s\n", qPrintable(QFileInfo(path).fileName()), e.what());
+        return 1;
+    }
+    PrintedTrace trace;
+    PrintedDiagnostics diagnostics;
+    engine::script::ScriptPlayback playback(movie, trace, diagnostics);
+    for (int i = 0; i < frames; ++i)
+        playback.tick();
+    std::fflush(stdout);
+    return 0;
+}
