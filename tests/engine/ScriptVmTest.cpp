@@ -1,0 +1,249 @@
+// The VM around the language: limits, malformed code, memory, timers, dates
+// and the script host a stage runs scripts through.
+#include "ScriptTestSupport.h"
+#include "script/VmScriptHost.h"
+#include "timeline/ScriptHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+using florvane::test::assembleActions;
+using florvane::test::ScriptRun;
+
+namespace {
+
+bool anyContains(const std::vector<std::string>& lines, const std::string& needle)
+{
+    for (const auto& l : lines)
+        if (l.find(needle) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(ScriptLimits, DeepRecursionEndsTheScriptAndTheVmRunsOn)
+{
+    ScriptRun run;
+    EXPECT_FALSE(run.run(R"(function f() { push 0, "f"; callFunction }
+                            push 0, "f"; callFunction; push "after"; trace)",
+                         7));
+    EXPECT_TRUE(run.log.lines.empty());
+    EXPECT_TRUE(anyContains(run.diagnostics.messages, "256 nested calls"));
+    EXPECT_TRUE(run.run("push \"next\"; trace", 7));
+    EXPECT_EQ(run.log.joined(), "next");
+}
+
+TEST(ScriptLimits, RecursionLimitIsTheMovies)
+{
+    engine::script::VmLimits limits;
+    limits.maxRecursion = 3;
+    ScriptRun run(limits);
+    // Three nested calls are allowed, the fourth is not.
+    run.run(R"(function f(n) { push "n"; getVariable; trace; push "n"; getVariable; increment; push 1, "f"; callFunction }
+               push 1, 1, "f"; callFunction)",
+            7);
+    EXPECT_EQ(run.log.joined(), "1\n2\n3");
+}
+
+TEST(ScriptLimits, EndlessLoopIsCutAtTheTimeLimit)
+{
+    engine::script::VmLimits limits;
+    limits.timeout = std::chrono::milliseconds(20);
+    ScriptRun run(limits);
+    EXPECT_FALSE(run.run("push \"before\"; trace; top: push 1; pop; jump top", 7));
+    EXPECT_EQ(run.log.joined(), "before");
+    EXPECT_TRUE(anyContains(run.diagnostics.messages, "time limit"));
+    EXPECT_TRUE(run.run("push \"again\"; trace", 7));
+}
+
+TEST(ScriptLimits, EndlessLoopInsideAFunctionCalledByATimerIsCut)
+{
+    engine::script::VmLimits limits;
+    limits.timeout = std::chrono::milliseconds(20);
+    ScriptRun run(limits);
+    run.run(R"(push 10
+               function () { top: jump top }
+               push 2, "setTimeout"; callFunction; pop)",
+            8);
+    run.vm.advanceClock(50);
+    EXPECT_TRUE(anyContains(run.diagnostics.messages, "time limit"));
+}
+
+struct MalformedCase {
+    const char* name;
+    std::vector<std::uint8_t> tail; // after a trace of "ran"
+};
+
+class MalformedActions : public testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedActions, EndOnlyThatList)
+{
+    ScriptRun run;
+    auto code = assembleActions("push \"ran\"; trace");
+    code.pop_back();
+    code.insert(code.end(), GetParam().tail.begin(), GetParam().tail.end());
+    EXPECT_FALSE(run.vm.run(code, run.timeline, 7));
+    EXPECT_EQ(run.log.joined(), "ran");
+    EXPECT_FALSE(run.diagnostics.messages.empty());
+    EXPECT_TRUE(run.run("push \"next\"; trace", 7));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MalformedActions,
+    testing::Values(MalformedCase{"JumpPastTheEnd", {0x99, 2, 0, 0x40, 0, 0x26, 0}},
+                    MalformedCase{"JumpBeforeTheStart", {0x99, 2, 0, 0x00, 0x80, 0x26, 0}},
+                    MalformedCase{"TruncatedRecord", {0x96, 0x10, 0x00, 0x00, 'a'}},
+                    MalformedCase{"LengthCutShort", {0x96}},
+                    MalformedCase{"FunctionBodyPastTheEnd", {0x9B, 5, 0, 0, 0, 0, 0x30, 0, 0x26}},
+                    MalformedCase{"TryBlocksPastTheEnd", {0x8F, 8, 0, 1, 0x10, 0, 0, 0, 0, 0, 0, 0x26}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScriptLimits, PushOfAnUnknownTypeStopsThatPushOnly)
+{
+    ScriptRun run;
+    auto code = assembleActions("raw 0x96 0x05 0x00 0x07 0x01 0x00 0x00 0x00; trace; raw 0x96 0x02 0x00 0x0F 0x01; trace");
+    EXPECT_TRUE(run.vm.run(code, run.timeline, 7));
+    EXPECT_EQ(run.log.joined(), "1\nundefined");
+}
+
+TEST(ScriptMemory, DroppedCyclesAreFreedAndReachableObjectsKept)
+{
+    ScriptRun run;
+    const char* makeGarbage = R"(push "i", 0; setVariable
+        top: push "a", 0; initObject; setVariable; push "b", 0; initObject; setVariable
+             push "a"; getVariable; push "b", "b"; getVariable; setMember
+             push "b"; getVariable; push "a", "a"; getVariable; setMember
+             push "a"; getVariable; push "self"; push "a"; getVariable; setMember
+             push "b"; getVariable; push "f"
+             function () { push "b"; getVariable; return }
+             setMember
+             push "i", "i"; getVariable; increment; setVariable
+             push "i"; getVariable; push 200; less2; if top
+        push "a", undefined; setVariable; push "b", undefined; setVariable
+        push "kept", "v", "alive", 1; initObject; setVariable)";
+    run.run(makeGarbage, 7);
+    run.vm.collectGarbage();
+    const std::size_t afterFirst = run.vm.heap().objectCount();
+    for (int i = 0; i < 10; ++i)
+        run.run(makeGarbage, 7);
+    run.vm.collectGarbage();
+    EXPECT_EQ(run.vm.heap().objectCount(), afterFirst);
+    run.run("push \"kept\"; getVariable; push \"v\"; getMember; trace", 7);
+    EXPECT_EQ(run.log.joined(), "alive");
+}
+
+TEST(ScriptTimers, IntervalsRunOnTheMovieClockUntilCleared)
+{
+    ScriptRun run;
+    run.run(R"(push "n", 0; setVariable
+               push 30
+               function () { push "n", "n"; getVariable; increment; setVariable; push "n"; getVariable; trace
+                             push "n"; getVariable; push 3; equals2; not; if keep
+                             push "id"; getVariable; push 1, "clearInterval"; callFunction; pop
+                             keep: }
+               push 2, "setInterval"; callFunction; push "id"; stackSwap; setVariable)",
+            8);
+    run.vm.advanceClock(29);
+    EXPECT_TRUE(run.log.lines.empty());
+    run.vm.advanceClock(1);
+    run.vm.advanceClock(100); // due three times in one step; clears itself on the third
+    run.vm.advanceClock(100);
+    EXPECT_EQ(run.log.joined(), "1\n2\n3");
+}
+
+TEST(ScriptDates, LocalFieldsFollowTheMachineZone)
+{
+    const char* saved = std::getenv("TZ");
+    std::string previous = saved ? saved : "";
+    setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
+    tzset();
+    ScriptRun run;
+    run.run(R"(push 15, 0, 2000, 3, "Date"; newObject; storeRegister 1; pop
+               push 0, r1, "getTimezoneOffset"; callMethod; trace
+               push 0, r1, "toString"; callMethod; trace
+               push 15, 6, 2000, 3, "Date"; newObject; push 0; stackSwap; push "getTimezoneOffset"; callMethod; trace
+               push 0, r1, "getUTCHours"; callMethod; trace
+               push 32, 1, r1, "setDate"; callMethod; pop; push 0, r1, "getMonth"; callMethod; trace
+               push 1, 0, 1970, 3, "Date"; getVariable; push "UTC"; callMethod; trace
+               push 0, "x", 1, "Date"; newObject; push "getTime"; callMethod; trace)",
+            7);
+    EXPECT_EQ(run.log.joined(), "300\nSat Jan 15 00:00:00 GMT-0500 2000\n240\n5\n1\n0\nNaN");
+    if (saved)
+        setenv("TZ", previous.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+namespace {
+
+struct FakeTimeline final : engine::timeline::TimelineControl {
+    int frame = 0;
+    bool playing = true;
+    int currentFrame() const override { return frame; }
+    int frameCount() const override { return 10; }
+    bool isPlaying() const override { return playing; }
+    void play() override { playing = true; }
+    void stop() override { playing = false; }
+    bool gotoFrame(int f) override
+    {
+        f = std::clamp(f, 0, 9);
+        bool moved = f != frame;
+        frame = f;
+        return moved;
+    }
+    bool gotoLabel(std::string_view label) override { return label == "menu" && (gotoFrame(7), true); }
+};
+
+struct HostRun {
+    florvane::test::TraceLog log;
+    florvane::test::DiagnosticLog diagnostics;
+    engine::script::VmScriptHost host{log, diagnostics};
+    FakeTimeline control;
+
+    bool run(const char* source, int version = 7)
+    {
+        auto code = assembleActions(source);
+        return host.run({engine::timeline::ScriptSource::Frame, code, version}, control);
+    }
+};
+
+} // namespace
+
+TEST(ScriptHost, TimelineActionsDriveTheRunningTimeline)
+{
+    HostRun h;
+    EXPECT_TRUE(h.run("gotoFrame 3; stop"));
+    EXPECT_EQ(h.control.frame, 3);
+    EXPECT_FALSE(h.control.playing);
+    EXPECT_TRUE(h.run("push \"menu\"; gotoFrame2 play"));
+    EXPECT_EQ(h.control.frame, 7);
+    EXPECT_TRUE(h.control.playing);
+    EXPECT_TRUE(h.run("push 2; gotoFrame2"));
+    EXPECT_EQ(h.control.frame, 1);
+    EXPECT_FALSE(h.run("play; push 0, \"this\"; getVariable; push \"stop\"; callMethod; pop; gotoFrame 1"));
+    EXPECT_FALSE(h.control.playing);
+    EXPECT_FALSE(h.run("setTarget \"nowhere\"; play; setTarget \"\"; push \"_currentframe\"; getVariable; trace"));
+    EXPECT_FALSE(h.control.playing);
+    EXPECT_EQ(h.log.joined(), "2");
+}
+
+TEST(ScriptHost, VariablesStayOnTheTimelineBetweenRuns)
+{
+    HostRun h;
+    h.run("push \"score\", 10; setVariable");
+    h.run("push \"score\"; getVariable; trace; push \"/:score\"; getVariable; trace");
+    EXPECT_EQ(h.log.joined(), "10\n10");
+}
+
+TEST(ScriptHost, UrlsAndFsCommandsGoToTheHost)
+{
+    HostRun h;
+    h.run("getUrl \"FSCommand:fullscreen\", \"true\"; push \"page.html\", \"_blank\"; getUrl2 0x40");
+    ASSERT_EQ(h.log.urls.size(), 2u);
+    EXPECT_EQ(h.log.urls[0], "FSCommand:fullscreen|true|0");
+    EXPECT_EQ(h.log.urls[1], "page.html|_blank|64");
+}
