@@ -8,7 +8,9 @@
 #include "model/MovieLoader.h"
 #include "script/ScriptPlayback.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cstdio>
 
@@ -27,12 +29,30 @@ void printUsage(std::FILE* to)
 
 class PrintedTrace final : public engine::script::VmHost {
 public:
+    PrintedTrace(std::string folder, std::string store) : folder_(std::move(folder)), store_(std::move(store)) {}
+    std::string movieFolder() const override { return folder_; }
+    std::string sharedObjectFolder() const override { return store_; }
     void trace(std::string_view line) override
     {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
     }
+
+private:
+    std::string folder_;
+    std::string store_;
 };
+
+// SharedObject data: one folder per movie path in the user's data folder.
+std::string storeFolder(const QString& moviePath)
+{
+    const QByteArray key = QCryptographicHash::hash(QFileInfo(moviePath).absoluteFilePath().toUtf8(),
+                                                    QCryptographicHash::Sha1)
+                               .toHex();
+    return (QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+            QStringLiteral("/florvane/shared-objects/") + QString::fromLatin1(key))
+        .toStdString();
+}
 
 class PrintedDiagnostics final : public engine::io::Diagnostics {
 public:
@@ -82,7 +102,7 @@ int florvane::tool::runRunCommand(const QStringList& args)
         std::fprintf(stderr, "florvane-tool run: %s: %s\n", qPrintable(QFileInfo(path).fileName()), e.what());
         return 1;
     }
-    PrintedTrace trace;
+    PrintedTrace trace(QFileInfo(path).absolutePath().toStdString(), storeFolder(path));
     PrintedDiagnostics diagnostics;
     engine::script::ScriptPlayback playback(movie, trace, diagnostics);
     for (int i = 0; i < frames; ++i)

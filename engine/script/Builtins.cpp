@@ -28,6 +28,8 @@ void installBuiltins(Vm& vm)
     installGlobalFunctions(vm);
     installClipLibrary(vm);
     installSystemLibrary(vm);
+    installXmlLibrary(vm);
+    installSharedObjectLibrary(vm);
 }
 
 } // namespace engine::script

@@ -18,6 +18,8 @@ void installDateLibrary(Vm& vm);
 void installGlobalFunctions(Vm& vm);
 void installClipLibrary(Vm& vm);
 void installSystemLibrary(Vm& vm);
+void installXmlLibrary(Vm& vm);
+void installSharedObjectLibrary(Vm& vm);
 
 // Defines a constructor function on _global with its prototype object.
 Object* defineClass(Vm& vm, const char* name, Object* prototype, Value (*constructor)(struct CallContext&));

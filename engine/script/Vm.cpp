@@ -4,6 +4,7 @@
 #include "FunctionCode.h"
 #include "NumberText.h"
 #include "ScriptAbort.h"
+#include "LocalFiles.h"
 #include "Utf16.h"
 #include "io/Diagnostics.h"
 
@@ -104,6 +105,8 @@ void Vm::collectGarbage()
         heap_.mark(o);
     for (const Value& v : stack_)
         heap_.mark(v);
+    for (const auto& load : pendingLoads_)
+        heap_.mark(load.first);
     for (const auto& t : timers_) {
         heap_.mark(t->function);
         heap_.mark(t->thisValue);
@@ -580,8 +583,25 @@ void Vm::removeTimer(int id)
                   timers_.end());
 }
 
+void Vm::queueLoad(Object* target, std::string url) { pendingLoads_.emplace_back(target, std::move(url)); }
+
+void Vm::deliverLoads()
+{
+    auto loads = std::move(pendingLoads_);
+    pendingLoads_.clear();
+    for (auto& [target, url] : loads) {
+        std::optional<std::string> text = readBesideMovie(host_.movieFolder(), url);
+        if (!text)
+            diagnostics_.report("script", "could not read " + url + " beside the movie");
+        Value raw = text ? str(std::move(*text)) : Value();
+        call(getProperty(target, "onData", Value::object(target)), Value::object(target),
+             std::span<const Value>(&raw, 1));
+    }
+}
+
 void Vm::advanceClock(double milliseconds)
 {
+    deliverLoads();
     clockMs_ += milliseconds;
     // Short intervals fire several times per tick; ticks further behind than
     // that are dropped rather than piled up.

@@ -35,6 +35,10 @@ public:
     {
         (void)url, (void)target, (void)flags;
     }
+    // The folder of the running movie: LoadVars and XML read files in it.
+    virtual std::string movieFolder() const { return {}; }
+    // Where SharedObject keeps this movie's data; empty keeps it in memory.
+    virtual std::string sharedObjectFolder() const { return {}; }
 };
 
 struct VmLimits {
@@ -138,6 +142,10 @@ public:
                  bool repeat);
     void removeTimer(int id);
 
+    // LoadVars / XML loads: the file arrives at the next clock step, through
+    // the target's onData (undefined when it could not be read).
+    void queueLoad(Object* target, std::string url);
+
     // Aborts the running script with a diagnostic (limits).
     [[noreturn]] void abortScript(std::string_view why);
 
@@ -174,6 +182,8 @@ private:
     std::vector<Frame*> frames_;
     std::vector<Object*> pinned_;
     std::vector<std::unique_ptr<Timer>> timers_;
+    std::vector<std::pair<Object*, std::string>> pendingLoads_;
+    void deliverLoads();
     int nextTimerId_ = 1;
     double clockMs_ = 0;
     std::uint64_t randomState_ = 0x9E3779B97F4A7C15ULL;

@@ -372,6 +372,49 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"MethodNamesIgnoreCaseBeforeSeven", 6, "push 0, \"abc\", \"TOUPPERCASE\"; callMethod; trace", "ABC"}),
     caseName);
 
+// --- XML and URL-encoded variables
+INSTANTIATE_TEST_SUITE_P(
+    Xml, ScriptTraceTest,
+    testing::Values(
+        ScriptCase{"ParseAndWalk", 7,
+                   R"(push "<?xml version=\"1.0\"?><a x=\"1&amp;2\"><b>t&lt;</b><c/></a>", 1, "XML"; newObject; storeRegister 1; pop
+                      push r1, "status"; getMember; trace
+                      push r1, "firstChild"; getMember; push "nodeName"; getMember; trace
+                      push r1, "firstChild"; getMember; push "attributes"; getMember; push "x"; getMember; trace
+                      push r1, "firstChild"; getMember; push "firstChild"; getMember; push "firstChild"; getMember;
+                      push "nodeValue"; getMember; trace
+                      push r1, "firstChild"; getMember; push "lastChild"; getMember; push "previousSibling"; getMember;
+                      push "nodeName"; getMember; trace
+                      push r1; trace)",
+                   "0\na\n1&2\nt<\nb\n<?xml version=\"1.0\"?><a x=\"1&amp;2\"><b>t&lt;</b><c /></a>"},
+        ScriptCase{"BuildTree", 7,
+                   R"(push 0, "XML"; newObject; storeRegister 1; pop
+                      push "item", 1, r1, "createElement"; callMethod; storeRegister 2; pop
+                      push "hi", 1, r1, "createTextNode"; callMethod; push 1, r2, "appendChild"; callMethod; pop
+                      push r2, 1, r1, "appendChild"; callMethod; pop
+                      push r2, "attributes"; getMember; push "k", "v"; setMember
+                      push r1; trace; push 0, r1, "hasChildNodes"; callMethod; trace
+                      push 0, r2, "removeNode"; callMethod; pop; push r1; trace)",
+                   "<item k=\"v\">hi</item>\ntrue\n"},
+        ScriptCase{"StatusOfBrokenDocuments", 7,
+                   R"(push "<a><b></a>", 1, "XML"; newObject; push "status"; getMember; trace
+                      push "<a>", 1, "XML"; newObject; push "status"; getMember; trace
+                      push "<!-- x", 1, "XML"; newObject; push "status"; getMember; trace
+                      push "</a>", 1, "XML"; newObject; push "status"; getMember; trace)",
+                   "-10\n-9\n-5\n-10"},
+        ScriptCase{"IgnoreWhite", 7,
+                   R"(push "XML"; getVariable; push "prototype"; getMember; push "ignoreWhite", true; setMember
+                      push "<a> <b/> </a>", 1, "XML"; newObject; push "firstChild"; getMember; push "childNodes"; getMember;
+                      push "length"; getMember; trace)",
+                   "1"},
+        ScriptCase{"LoadVarsDecodeAndEncode", 7,
+                   R"(push 0, "LoadVars"; newObject; storeRegister 1; pop
+                      push "a=1&b=x+y%21&a=2", 1, r1, "decode"; callMethod; pop
+                      push r1, "a"; getMember; trace; push r1, "b"; getMember; trace
+                      push r1, "a"; getMember; typeOf; trace; push r1; trace)",
+                   "2\nx y!\nstring\nb=x%20y%21&a=2"}),
+    caseName);
+
 // --- exceptions
 INSTANTIATE_TEST_SUITE_P(
     Exceptions, ScriptTraceTest,

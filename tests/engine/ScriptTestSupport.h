@@ -15,6 +15,10 @@ namespace florvane::test {
 struct TraceLog final : engine::script::VmHost {
     std::vector<std::string> lines;
     std::vector<std::string> urls;
+    std::string folder;     // the movie's folder, for loads
+    std::string dataFolder; // SharedObject's store
+    std::string movieFolder() const override { return folder; }
+    std::string sharedObjectFolder() const override { return dataFolder; }
     void trace(std::string_view line) override { lines.emplace_back(line); }
     void getUrl(std::string_view url, std::string_view target, int flags) override
     {

@@ -4,6 +4,11 @@
 #include "script/VmScriptHost.h"
 #include "timeline/ScriptHost.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -176,6 +181,78 @@ TEST(ScriptDates, LocalFieldsFollowTheMachineZone)
     else
         unsetenv("TZ");
     tzset();
+}
+
+TEST(ScriptFiles, LoadVarsAndXmlReadFilesBesideTheMovieOnly)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir(QStringLiteral("data"));
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+    };
+    write(QStringLiteral("data/vars.txt"), "score=42&name=Ann");
+    write(QStringLiteral("data/list.xml"), "<list><i/><i/></list>");
+    QTemporaryDir outside;
+    QFile secret(outside.filePath(QStringLiteral("secret.txt")));
+    secret.open(QIODevice::WriteOnly);
+    secret.write("k=v");
+    secret.close();
+
+    ScriptRun run;
+    run.log.folder = (dir.path() + QStringLiteral("/")).toStdString();
+    const std::string escape = "../" + QFileInfo(outside.path()).fileName().toStdString() + "/secret.txt";
+    run.run(R"(push "v", 0, "LoadVars"; newObject; setVariable
+               push "v"; getVariable; push "onLoad"
+               function (ok) { push "vars "; push "ok"; getVariable; add2; push " "; add2; push "v"; getVariable;
+                               push "score"; getMember; add2; trace }
+               setMember
+               push "data/vars.txt", 1, "v"; getVariable; push "load"; callMethod; trace
+               push "x", 0, "XML"; newObject; setVariable
+               push "x"; getVariable; push "onLoad"
+               function (ok) { push "xml "; push "x"; getVariable; push "firstChild"; getMember; push "childNodes";
+                               getMember; push "length"; getMember; add2; trace }
+               setMember
+               push "./data/../data/list.xml", 1, "x"; getVariable; push "load"; callMethod; pop
+               push "w", 0, "LoadVars"; newObject; setVariable
+               push "w"; getVariable; push "onLoad"
+               function (ok) { push "outside "; push "ok"; getVariable; add2; trace }
+               setMember)",
+            7);
+    run.run("push \"" + escape + "\", 1, \"w\"; getVariable; push \"load\"; callMethod; pop", 7);
+    EXPECT_EQ(run.log.joined(), "true");
+    run.vm.advanceClock(10);
+    EXPECT_EQ(run.log.joined(), "true\nvars true 42\nxml 2\noutside false");
+}
+
+TEST(ScriptFiles, SharedObjectDataOutlivesTheVm)
+{
+    QTemporaryDir store;
+    const char* save = R"(push "prefs", 1, "SharedObject"; getVariable; push "getLocal"; callMethod; storeRegister 1; pop
+                          push r1, "data"; getMember; push "level", 3; setMember
+                          push r1, "data"; getMember; push "tags", "b", "a", 2; initArray; setMember
+                          push 0, r1, "flush"; callMethod; trace)";
+    const char* load = R"(push "prefs", 1, "SharedObject"; getVariable; push "getLocal"; callMethod; storeRegister 1; pop
+                          push r1, "data"; getMember; push "level"; getMember; trace
+                          push r1, "data"; getMember; push "tags"; getMember; trace
+                          push 0, r1, "clear"; callMethod; pop; push 0, r1, "getSize"; callMethod; trace
+                          push "bad name", 1, "SharedObject"; getVariable; push "getLocal"; callMethod; trace)";
+    {
+        ScriptRun first;
+        first.log.dataFolder = store.path().toStdString();
+        first.run(save, 7);
+        EXPECT_EQ(first.log.joined(), "true");
+    }
+    ScriptRun second;
+    second.log.dataFolder = store.path().toStdString();
+    second.run(load, 7);
+    EXPECT_EQ(second.log.joined(), "3\na,b\n0\nnull");
+    ScriptRun third;
+    third.log.dataFolder = store.path().toStdString();
+    third.run("push \"prefs\", 1, \"SharedObject\"; getVariable; push \"getLocal\"; callMethod; push \"data\"; "
+              "getMember; push \"level\"; getMember; trace", 7);
+    EXPECT_EQ(third.log.joined(), "undefined");
 }
 
 namespace {
