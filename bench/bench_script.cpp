@@ -2,7 +2,8 @@
 // property loop (goal 50 M actions/s), a two-argument call (goal under
 // 150 ns), loading a movie with 10,000 actions (goal under 1 ms more than
 // without them) and resident memory of a movie that makes and drops objects
-// every frame (10,000 frames within 10 % of 1,000).
+// every frame (10,000 frames within 10 % of 1,000). Functions carry the
+// suppress flags compilers set when a body uses no this/arguments/super.
 #include "ActionAssembler.h"
 #include "io/Diagnostics.h"
 #include "model/MovieLoader.h"
@@ -33,7 +34,7 @@ constexpr int kPasses = 100000;
 
 std::string loopScript()
 {
-    return R"(function2 loop() regs 4 {
+    return R"(function2 loop() regs 4 flags 0x2A {
                 push 0; storeRegister 1; pop
                 push "o", "x", 2, 1; initObject; storeRegister 2; pop
                 push "s", 0; defineLocal
@@ -70,7 +71,7 @@ void callWithTwoArguments(benchmark::State& state)
     engine::script::Vm vm(host, diagnostics);
     engine::script::Object* timeline = vm.newClipObject();
     vm.pin(timeline);
-    vm.run(assembleActions("function2 add(r1 a, r2 b) regs 3 { push r1, r2; add2; return }"), timeline, 8);
+    vm.run(assembleActions("function2 add(r1 a, r2 b) regs 3 flags 0x2A { push r1, r2; add2; return }"), timeline, 8);
     const engine::script::Value add = vm.get(engine::script::Value::object(timeline), "add");
     const engine::script::Value args[2] = {engine::script::Value::number(1), engine::script::Value::number(2)};
     for (auto _ : state)

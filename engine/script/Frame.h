@@ -22,7 +22,9 @@ struct Frame {
     Object* timeline = nullptr; // base timeline for variables and timeline actions
     Object* target = nullptr;   // SetTarget: where timeline actions go (null: timeline)
     bool targetMissing = false; // SetTarget named something that does not exist
-    Object* activation = nullptr;
+    Object* activation = nullptr; // made on first use in DefineFunction2 bodies
+    std::size_t activationSlot = 0; // where it goes in 'scope'
+    bool inFunction = false;
     Object* callee = nullptr;
     Object* home = nullptr;
     Object* caller = nullptr;

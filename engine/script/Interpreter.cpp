@@ -227,9 +227,19 @@ Value Vm::runFunction(Object* fn, Value thisValue, std::span<const Value> args, 
     frame.caller = frames_.empty() ? nullptr : frames_.back()->callee;
     frame.stackBase = stack_.size();
 
-    Object* activation = heap_.allocate(ObjectKind::Activation, nullptr);
-    frame.activation = activation;
-    frame.scope.push_back(activation);
+    frame.inFunction = true;
+    frame.activationSlot = frame.scope.size();
+    // DefineFunction2 bodies that keep everything in registers get their
+    // activation only if they come to need one.
+    bool needsActivation = !code.isFunction2 ||
+                           !(code.flags & FunctionCode::SuppressArguments) ||
+                           !(code.flags & FunctionCode::SuppressSuper) ||
+                           !(code.flags & (FunctionCode::SuppressThis | FunctionCode::PreloadThis));
+    for (const auto& param : code.params)
+        needsActivation = needsActivation || param.reg == 0;
+    if (needsActivation)
+        activationOf(frame);
+    Object* activation = frame.activation;
 
     int savedVersion = version_;
     version_ = code.swfVersion;
@@ -388,28 +398,36 @@ Value Vm::resolveTarget(Frame& frame, std::string_view path)
 Value Vm::lookupName(Frame& frame, std::string_view name, Value* thisForCall)
 {
     bool cs = caseSensitive();
-    auto is = [&](std::string_view special) { return cs ? name == special : sameNameIgnoringCase(name, special); };
-    if (is("this"))
-        return frame.thisValue;
-    if (is("_global") && version_ >= 6)
-        return Value::object(global_);
-    if (is("_root") || is("_level0"))
-        return Value::object(root_ ? root_ : frame.timeline);
-    if (frame.target && !frame.targetMissing) {
-        if (holderOf(frame.target, name))
-            return getProperty(frame.target, name, Value::object(frame.target));
+    if (!name.empty() && (name[0] == 't' || name[0] == 'T' || name[0] == '_')) {
+        auto is = [&](std::string_view special) { return cs ? name == special : sameNameIgnoringCase(name, special); };
+        if (is("this"))
+            return frame.thisValue;
+        if (is("_global") && version_ >= 6)
+            return Value::object(global_);
+        if (is("_root") || is("_level0"))
+            return Value::object(root_ ? root_ : frame.timeline);
     }
+    Value out;
+    if (frame.target && !frame.targetMissing && lookup(frame.target, name, Value::object(frame.target), out))
+        return out;
     for (auto it = frame.scope.rbegin(); it != frame.scope.rend(); ++it) {
         Object* s = *it;
-        if (!s)
-            continue;
-        if (holderOf(s, name)) {
+        if (s && lookup(s, name, Value::object(s), out)) {
             if (thisForCall && s->kind != ObjectKind::Activation && s != global_)
                 *thisForCall = Value::object(s);
-            return getProperty(s, name, Value::object(s));
+            return out;
         }
     }
     return {};
+}
+
+Object* Vm::activationOf(Frame& frame)
+{
+    if (!frame.activation && frame.inFunction) {
+        frame.activation = heap_.allocate(ObjectKind::Activation, nullptr);
+        frame.scope.insert(frame.scope.begin() + std::ptrdiff_t(frame.activationSlot), frame.activation);
+    }
+    return frame.activation;
 }
 
 Value Vm::getVariable(Frame& frame, std::string_view name)
@@ -452,6 +470,8 @@ void Vm::setVariable(Frame& frame, std::string_view name, Value value)
 
 Object* Vm::defineFunction(Frame& frame, std::shared_ptr<const FunctionCode> code)
 {
+    // A closure sees the locals its definer has yet to create.
+    activationOf(frame);
     Object* fn = heap_.allocate(ObjectKind::Function, functionPrototype_);
     fn->code = std::move(code);
     fn->scope = frame.scope;
@@ -821,15 +841,15 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
         case Op::DefineLocal: { // DefineLocal
             Value value = popValue();
             std::string name = popString();
-            if (frame.activation)
-                frame.activation->defineOwn(name, value);
+            if (Object* activation = activationOf(frame))
+                activation->defineOwn(name, value);
             else
                 setVariable(frame, name, value);
             break;
         }
         case Op::DefineLocal2: { // DefineLocal2
             std::string name = popString();
-            Object* where = frame.activation ? frame.activation : timelineOf(frame);
+            Object* where = frame.inFunction ? activationOf(frame) : timelineOf(frame);
             if (where && !hasOwn(where, name))
                 where->defineOwn(name, Value());
             break;
@@ -890,7 +910,7 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
                         q = qend;
                         break;
                     }
-                    push(str(std::string(reinterpret_cast<const char*>(s), std::size_t(q - s))));
+                    push(literal(std::string_view(reinterpret_cast<const char*>(s), std::size_t(q - s))));
                     ++q;
                     break;
                 }
@@ -1008,7 +1028,7 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             for (std::size_t i = 0; i < count && r.ok; ++i) {
                 std::string s = r.string();
                 if (r.ok)
-                    pool->push_back(str(std::move(s)));
+                    pool->push_back(literal(s));
             }
             frame.constants = std::move(pool);
             break;
@@ -1373,8 +1393,8 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
                     if (catchInRegister) {
                         if (catchRegister < frame.registers.size())
                             frame.registers[catchRegister] = t.value;
-                    } else if (frame.activation) {
-                        frame.activation->defineOwn(catchName, t.value);
+                    } else if (Object* activation = activationOf(frame)) {
+                        activation->defineOwn(catchName, t.value);
                     } else {
                         setVariable(frame, catchName, t.value);
                     }

@@ -105,6 +105,8 @@ void Vm::collectGarbage()
         heap_.mark(o);
     for (const Value& v : stack_)
         heap_.mark(v);
+    for (const auto& [text, cell] : literals_)
+        heap_.mark(cell);
     for (const auto& load : pendingLoads_)
         heap_.mark(load.first);
     for (const auto& t : timers_) {
@@ -383,31 +385,55 @@ Object* Vm::holderOf(Object* o, std::string_view name)
     return nullptr;
 }
 
+Value Vm::literal(std::string_view text)
+{
+    constexpr std::size_t kMaxLiterals = 1 << 16;
+    if (auto it = literals_.find(text); it != literals_.end())
+        return Value::string(it->second);
+    const StringCell* cell = heap_.string(std::string(text));
+    if (literals_.size() < kMaxLiterals)
+        literals_.emplace(std::string(text), cell);
+    return Value::string(cell);
+}
+
 Value Vm::getProperty(Object* o, std::string_view name, Value receiver)
 {
-    if (name == "__proto__" || (!caseSensitive() && sameNameIgnoringCase(name, "__proto__")))
-        return o->proto ? Value::object(o->proto) : Value();
+    Value out;
+    lookup(o, name, receiver, out);
+    return out;
+}
+
+bool Vm::lookup(Object* o, std::string_view name, Value receiver, Value& out)
+{
+    if (name == "__proto__" || (!caseSensitive() && sameNameIgnoringCase(name, "__proto__"))) {
+        out = o->proto ? Value::object(o->proto) : Value();
+        return true;
+    }
     bool cs = caseSensitive();
     int hops = 0;
     for (Object* p = o; p && hops < kMaxChainHops; p = p->proto, ++hops) {
         if (p->kind == ObjectKind::Array) {
             long long i = arrayIndexOf(name);
             if (i >= 0) {
-                if (std::size_t(i) < p->elements.size())
-                    return p->elements[std::size_t(i)];
+                if (std::size_t(i) < p->elements.size()) {
+                    out = p->elements[std::size_t(i)];
+                    return true;
+                }
             } else if (name == "length") {
-                return Value::number(double(p->elements.size()));
+                out = Value::number(double(p->elements.size()));
+                return true;
             }
         } else if (p->kind == ObjectKind::String && p->primitive.isString() && name == "length") {
-            return Value::number(double(utf16Length(p->primitive.asString())));
+            out = Value::number(double(utf16Length(p->primitive.asString())));
+            return true;
         }
         if (Property* prop = p->findOwn(name, cs)) {
-            if (prop->getter)
-                return call(Value::object(prop->getter), receiver, {});
-            return prop->value;
+            out = prop->getter ? call(Value::object(prop->getter), receiver, {}) : prop->value;
+            return true;
         }
     }
-    return {};
+    out = Value();
+    return false;
 }
 
 bool Vm::hasOwn(Object* o, std::string_view name)

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace engine::io {
@@ -95,6 +96,8 @@ public:
     io::Diagnostics& diagnostics() { return diagnostics_; }
 
     Value str(std::string text) { return Value::string(heap_.string(std::move(text))); }
+    // Strings written in code (Push, ConstantPool) are made once per VM.
+    Value literal(std::string_view text);
     double toNumber(Value v);
     std::string toString(Value v);
     bool toBoolean(Value v) const;
@@ -112,6 +115,8 @@ public:
     // The object on 'o''s chain that holds 'name', or null.
     Object* holderOf(Object* o, std::string_view name);
     Value getProperty(Object* o, std::string_view name, Value receiver);
+    // Reads 'name' along 'o''s chain into 'out'; false when no object has it.
+    bool lookup(Object* o, std::string_view name, Value receiver, Value& out);
     void setProperty(Object* o, std::string_view name, Value value);
     bool deleteProperty(Object* o, std::string_view name);
     bool hasOwn(Object* o, std::string_view name);
@@ -167,6 +172,7 @@ private:
     Value lookupName(Frame& frame, std::string_view name, Value* thisForCall = nullptr);
     Object* defineFunction(Frame& frame, std::shared_ptr<const struct FunctionCode> code);
     Object* timelineOf(Frame& frame);
+    Object* activationOf(Frame& frame);
     void enumerate(Frame& frame, Value object);
 
     Heap heap_;
@@ -183,6 +189,7 @@ private:
     std::vector<Object*> pinned_;
     std::vector<std::unique_ptr<Timer>> timers_;
     std::vector<std::pair<Object*, std::string>> pendingLoads_;
+    std::unordered_map<std::string, const StringCell*, NameHash, std::equal_to<>> literals_;
     void deliverLoads();
     int nextTimerId_ = 1;
     double clockMs_ = 0;
