@@ -7,7 +7,8 @@
 #include "ActionAssembler.h"
 #include "io/Diagnostics.h"
 #include "model/MovieLoader.h"
-#include "script/ScriptPlayback.h"
+#include "script/VmScriptHost.h"
+#include "stage/Stage.h"
 #include "script/Vm.h"
 
 #include <QByteArray>
@@ -74,9 +75,14 @@ void callWithTwoArguments(benchmark::State& state)
     vm.run(assembleActions("function2 add(r1 a, r2 b) regs 3 flags 0x2A { push r1, r2; add2; return }"), timeline, 8);
     const engine::script::Value add = vm.get(engine::script::Value::object(timeline), "add");
     const engine::script::Value args[2] = {engine::script::Value::number(1), engine::script::Value::number(2)};
-    for (auto _ : state)
+    // The collector, which a player runs between scripts, runs here every
+    // 1024 calls so that the measured calls do not pile up garbage.
+    std::size_t calls = 0;
+    for (auto _ : state) {
         benchmark::DoNotOptimize(vm.call(add, engine::script::Value::object(timeline), args));
-    vm.collectGarbage();
+        if ((++calls & 1023) == 0)
+            vm.collectGarbage();
+    }
 }
 BENCHMARK(callWithTwoArguments);
 
@@ -173,12 +179,15 @@ void residentMemory(benchmark::State& state)
     for (auto _ : state) {
         QuietHost host;
         engine::io::SilentDiagnostics diagnostics;
-        engine::script::ScriptPlayback playback(engine::model::loadMovie(churningMovie()), host, diagnostics);
-        for (int i = 0; i < 1000; ++i)
-            playback.tick();
+        auto scripts = std::make_unique<engine::script::VmScriptHost>(host, diagnostics);
+        engine::StageOptions options;
+        options.scripts = std::move(scripts);
+        engine::Stage stage(engine::model::loadMovie(churningMovie()), std::move(options));
+        for (int i = 1; i < 1000; ++i)
+            stage.advance();
         const long after1000 = residentKilobytes();
         for (int i = 1000; i < 10000; ++i)
-            playback.tick();
+            stage.advance();
         const long after10000 = residentKilobytes();
         state.counters["rss_kb_1000"] = double(after1000);
         state.counters["rss_kb_10000"] = double(after10000);

@@ -6,13 +6,16 @@
 #include "io/Diagnostics.h"
 #include "io/Error.h"
 #include "model/MovieLoader.h"
-#include "script/ScriptPlayback.h"
+#include "script/VmScriptHost.h"
+#include "stage/Stage.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -78,7 +81,7 @@ int florvane::tool::runRunCommand(const QStringList& args)
         if (arg == QLatin1String("--frames") && i + 1 < args.size()) {
             bool ok = false;
             frames = args[++i].toInt(&ok);
-            if (!ok || frames < 0) {
+            if (!ok || frames < 1) {
                 std::fprintf(stderr, "florvane-tool run: --frames needs a count, not '%s'\n", qPrintable(args[i]));
                 return 2;
             }
@@ -104,9 +107,19 @@ int florvane::tool::runRunCommand(const QStringList& args)
     }
     PrintedTrace trace(QFileInfo(path).absolutePath().toStdString(), storeFolder(path));
     PrintedDiagnostics diagnostics;
-    engine::script::ScriptPlayback playback(movie, trace, diagnostics);
-    for (int i = 0; i < frames; ++i)
-        playback.tick();
+    auto scripts = std::make_unique<engine::script::VmScriptHost>(trace, diagnostics, engine::script::limitsOf(*movie));
+    engine::script::Vm& vm = scripts->vm();
+    engine::StageOptions options;
+    options.scripts = std::move(scripts);
+    options.diagnostics = &diagnostics;
+    // The stage shows frame 0, running its scripts, as it is made: that is
+    // the first tick. Timers run on the movie's clock between frames.
+    engine::Stage stage(movie, std::move(options));
+    const double tickMs = 1000.0 / std::max(movie->frameRate, 0.01);
+    for (int i = 1; i < frames; ++i) {
+        vm.advanceClock(tickMs);
+        stage.advance();
+    }
     std::fflush(stdout);
     return 0;
 }

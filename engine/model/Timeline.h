@@ -44,8 +44,8 @@ struct InitAction {
 
 struct Frame {
     std::vector<FrameTag> tags; // in file order
-    std::vector<InitAction> initActions; // in file order; main timeline only
     std::vector<std::string> labels;
+    std::vector<InitAction> initActions; // in file order; main timeline only
 };
 
 // The frames of the main movie or of a sprite, built from the ShowFrame tags

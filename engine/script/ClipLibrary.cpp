@@ -54,8 +54,9 @@ Value gotoAnd(CallContext& c, bool playing)
     if (frame.isString()) {
         double n = c.vm.toNumber(frame);
         if (std::isnan(n)) {
-            if (!t->gotoLabel(frame.asString()))
+            if (!t->hasLabel(frame.asString()))
                 return {};
+            t->gotoLabel(frame.asString());
         } else {
             t->gotoFrame(int(n) - 1);
         }

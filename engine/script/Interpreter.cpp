@@ -538,7 +538,9 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
                 return;
             if (isDigits(text))
                 c->gotoFrame(std::atoi(std::string(text).c_str()) - 1 + bias);
-            else if (!c->gotoLabel(text))
+            else if (c->hasLabel(text))
+                c->gotoLabel(text);
+            else
                 return;
         } else {
             if (!c)

@@ -1,5 +1,8 @@
 #include "VmScriptHost.h"
 
+#include "model/Movie.h"
+#include "timeline/Instance.h"
+
 #include <algorithm>
 
 namespace engine::script {
@@ -21,12 +24,12 @@ public:
         moved_ = moved_ || changed;
         return changed;
     }
+    bool hasLabel(std::string_view label) const override { return inner_.hasLabel(label); }
     bool gotoLabel(std::string_view label) override
     {
-        int before = inner_.currentFrame();
-        bool found = inner_.gotoLabel(label);
-        moved_ = moved_ || (found && inner_.currentFrame() != before);
-        return found;
+        bool changed = inner_.gotoLabel(label);
+        moved_ = moved_ || changed;
+        return changed;
     }
     bool moved() const { return moved_; }
 
@@ -37,6 +40,16 @@ private:
 
 } // namespace
 
+VmLimits limitsOf(const model::Movie& movie)
+{
+    VmLimits limits;
+    if (movie.scriptTimeoutSeconds > 0)
+        limits.timeout = std::chrono::seconds(movie.scriptTimeoutSeconds);
+    if (movie.maxRecursionDepth > 0)
+        limits.maxRecursion = movie.maxRecursionDepth;
+    return limits;
+}
+
 VmScriptHost::VmScriptHost(VmHost& host, io::Diagnostics& diagnostics, VmLimits limits)
     : vm_(host, diagnostics, limits)
 {
@@ -44,7 +57,8 @@ VmScriptHost::VmScriptHost(VmHost& host, io::Diagnostics& diagnostics, VmLimits 
 
 Object* VmScriptHost::timelineObject(const timeline::Instance* instance)
 {
-    auto [it, inserted] = timelines_.try_emplace(instance, nullptr);
+    constexpr std::uint64_t kRootKey = ~std::uint64_t(0);
+    auto [it, inserted] = timelines_.try_emplace(instance ? instance->serial : kRootKey, nullptr);
     if (inserted) {
         it->second = vm_.newClipObject();
         vm_.pin(it->second);

@@ -8,9 +8,17 @@
 #include "Vm.h"
 #include "timeline/ScriptHost.h"
 
+#include <cstdint>
 #include <unordered_map>
 
+namespace engine::model {
+struct Movie;
+}
+
 namespace engine::script {
+
+// The movie's ScriptLimits (or their defaults) as VM limits.
+VmLimits limitsOf(const model::Movie& movie);
 
 class VmScriptHost final : public timeline::ScriptHost {
 public:
@@ -24,7 +32,9 @@ public:
 
 private:
     Vm vm_;
-    std::unordered_map<const timeline::Instance*, Object*> timelines_;
+    // By instance serial (never reused), so a new instance at a freed address
+    // does not inherit another's variables; the root has its own key.
+    std::unordered_map<std::uint64_t, Object*> timelines_;
     std::size_t collectAfter_ = 1 << 14;
 };
 

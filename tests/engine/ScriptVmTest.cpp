@@ -272,7 +272,8 @@ struct FakeTimeline final : engine::timeline::TimelineControl {
         frame = f;
         return moved;
     }
-    bool gotoLabel(std::string_view label) override { return label == "menu" && (gotoFrame(7), true); }
+    bool hasLabel(std::string_view label) const override { return label == "menu"; }
+    bool gotoLabel(std::string_view label) override { return hasLabel(label) && gotoFrame(7); }
 };
 
 struct HostRun {

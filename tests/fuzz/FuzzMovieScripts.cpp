@@ -1,10 +1,11 @@
 // libFuzzer entry over whole movies with their scripts: any bytes either
 // fail to load with engine::Error or play a few frames of the main timeline
-// with init and frame actions running.
+// with init and frame actions running on the stage.
 #include "io/Diagnostics.h"
 #include "io/Error.h"
 #include "model/MovieLoader.h"
-#include "script/ScriptPlayback.h"
+#include "script/VmScriptHost.h"
+#include "stage/Stage.h"
 
 #include <QByteArray>
 
@@ -34,8 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::io::SilentDiagnostics diagnostics;
     engine::script::VmLimits limits = engine::script::limitsOf(*movie);
     limits.timeout = std::chrono::milliseconds(200);
-    engine::script::ScriptPlayback playback(movie, host, diagnostics, limits);
-    for (int i = 0; i < TicksPlayed; ++i)
-        playback.tick();
+    auto scripts = std::make_unique<engine::script::VmScriptHost>(host, diagnostics, limits);
+    engine::script::Vm& vm = scripts->vm();
+    engine::StageOptions options;
+    options.scripts = std::move(scripts);
+    options.diagnostics = &diagnostics;
+    engine::Stage stage(movie, std::move(options));
+    for (int i = 1; i < TicksPlayed; ++i) {
+        vm.advanceClock(100);
+        stage.advance();
+    }
     return 0;
 }
