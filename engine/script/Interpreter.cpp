@@ -608,15 +608,20 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
         case Op::StopSounds: // StopSounds: the stage's sound sink owns sounds
             break;
         case Op::GotoFrame:
+            // The playhead stops there; compilers add a Play for gotoAndPlay.
             if (length >= 2)
-                if (auto* c = control())
+                if (auto* c = control()) {
                     c->gotoFrame(readU16(p));
+                    c->stop();
+                }
             break;
         case Op::GoToLabel: {
             PayloadReader r{p, p + length};
             std::string label = r.string();
-            if (auto* c = control())
+            if (auto* c = control(); c && c->hasLabel(label)) {
                 c->gotoLabel(label);
+                c->stop();
+            }
             break;
         }
         case Op::GotoFrame2: {

@@ -294,7 +294,7 @@ struct HostRun {
 TEST(ScriptHost, TimelineActionsDriveTheRunningTimeline)
 {
     HostRun h;
-    EXPECT_TRUE(h.run("gotoFrame 3; stop"));
+    EXPECT_TRUE(h.run("gotoFrame 3")); // a plain goto stops there
     EXPECT_EQ(h.control.frame, 3);
     EXPECT_FALSE(h.control.playing);
     EXPECT_TRUE(h.run("push \"menu\"; gotoFrame2 play"));
