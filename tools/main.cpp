@@ -32,6 +32,7 @@ void printUsage(std::FILE* to)
                "  florvane-tool settings read florvane.ini\n"
                "  florvane-tool info intro.swf --json\n"
                "  florvane-tool render intro.swf --frame 10 --out frame10.png\n"
+               "  florvane-tool run intro.swf --frames 24\n"
                "\n"
                "Run 'florvane-tool COMMAND --help' for the options of a command.\n",
                to);

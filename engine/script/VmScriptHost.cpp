@@ -62,8 +62,11 @@ Object* VmScriptHost::timelineObject(const timeline::Instance* instance)
     if (inserted) {
         it->second = vm_.newClipObject();
         vm_.pin(it->second);
-        if (!instance)
+        if (!instance) {
             vm_.setRoot(it->second);
+            // The player version movies read as /:$version.
+            it->second->defineOwn("$version", vm_.call(vm_.get(Value::object(vm_.global()), "getVersion"), Value(), {}));
+        }
     }
     return it->second;
 }

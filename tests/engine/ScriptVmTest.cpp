@@ -313,8 +313,8 @@ TEST(ScriptHost, VariablesStayOnTheTimelineBetweenRuns)
 {
     HostRun h;
     h.run("push \"score\", 10; setVariable");
-    h.run("push \"score\"; getVariable; trace; push \"/:score\"; getVariable; trace");
-    EXPECT_EQ(h.log.joined(), "10\n10");
+    h.run("push \"score\"; getVariable; trace; push \"/:score\"; getVariable; trace; push \"/:$version\"; getVariable; trace");
+    EXPECT_EQ(h.log.joined(), "10\n10\nLNX 10,0,45,2");
 }
 
 TEST(ScriptHost, UrlsAndFsCommandsGoToTheHost)
