@@ -2,6 +2,7 @@
 // every trace() line.
 
 #include "Commands.h"
+#include "PrintedDiagnostics.h"
 
 #include "io/Diagnostics.h"
 #include "io/Error.h"
@@ -57,15 +58,6 @@ std::string storeFolder(const QString& moviePath)
         .toStdString();
 }
 
-class PrintedDiagnostics final : public engine::io::Diagnostics {
-public:
-    void report(std::string_view kind, std::string_view message) override
-    {
-        std::fprintf(stderr, "florvane-tool run: %.*s: %.*s\n", int(kind.size()), kind.data(), int(message.size()),
-                     message.data());
-    }
-};
-
 } // namespace
 
 int florvane::tool::runRunCommand(const QStringList& args)
@@ -106,7 +98,7 @@ int florvane::tool::runRunCommand(const QStringList& args)
         return 1;
     }
     PrintedTrace trace(QFileInfo(path).absolutePath().toStdString(), storeFolder(path));
-    PrintedDiagnostics diagnostics;
+    florvane::tools::PrintedDiagnostics diagnostics("run");
     auto scripts = std::make_unique<engine::script::VmScriptHost>(trace, diagnostics, engine::script::limitsOf(*movie));
     engine::script::Vm& vm = scripts->vm();
     engine::StageOptions options;
