@@ -12,5 +12,6 @@ int runInfoCommand(const QStringList& args);
 int runRenderCommand(const QStringList& args);
 int runPackCommand(const QStringList& args);
 int runAudioCommand(const QStringList& args);
+int runRunCommand(const QStringList& args);
 
 } // namespace florvane::tool

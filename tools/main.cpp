@@ -22,6 +22,7 @@ void printUsage(std::FILE* to)
                "  info             describe a movie\n"
                "  render           render one frame of a movie to PNG\n"
                "  audio            write what a movie sounds like to WAV\n"
+               "  run              play a movie headless and print its trace output\n"
                "\n"
                "Options:\n"
                "  -h, --help       show this help\n"
@@ -33,6 +34,7 @@ void printUsage(std::FILE* to)
                "  florvane-tool info intro.swf --json\n"
                "  florvane-tool render intro.swf --frame 10 --out frame10.png\n"
                "  florvane-tool audio intro.swf --out intro.wav --seconds 30\n"
+               "  florvane-tool run intro.swf --frames 24\n"
                "\n"
                "Run 'florvane-tool COMMAND --help' for the options of a command.\n",
                to);
@@ -67,6 +69,8 @@ int main(int argc, char** argv)
         return florvane::tool::runPackCommand(args);
     if (command == QLatin1String("audio"))
         return florvane::tool::runAudioCommand(args);
+    if (command == QLatin1String("run"))
+        return florvane::tool::runRunCommand(args);
 
     std::fprintf(stderr, "florvane-tool: unknown command '%s'\n\n", qPrintable(command));
     printUsage(stderr);

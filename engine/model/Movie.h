@@ -25,6 +25,9 @@ struct Movie {
     std::size_t uncompressedSize = 0;     // the file as uncompressed bytes, prefix included
     Rgba background{255, 255, 255, 255};
     bool actionScript3 = false;
+    // ScriptLimits; the defaults apply when the tag is absent.
+    int maxRecursionDepth = 256;
+    int scriptTimeoutSeconds = 15;
     Timeline root;
     Dictionary characters;
     std::map<std::string, std::uint16_t> exports; // ExportAssets: linkage name -> character

@@ -21,6 +21,8 @@
 #include "io/TagCode.h"
 #include "io/TagReader.h"
 
+#include "io/TagCode.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -187,6 +189,25 @@ private:
         case FileAttributes:
             movie_.actionScript3 = in.u8() & 0x08;
             return;
+        case int(io::TagCode::DoInitAction): {
+            std::uint16_t sprite = in.u16();
+            const auto code = in.rest();
+            if (in.overrun())
+                problems_.add("a DoInitAction tag is too short to use");
+            else
+                builder.addInitAction(
+                    InitAction{sprite, std::make_shared<const std::vector<std::uint8_t>>(code.begin(), code.end())});
+            return;
+        }
+        case int(io::TagCode::ScriptLimits): {
+            std::uint16_t depth = in.u16();
+            std::uint16_t seconds = in.u16();
+            if (!in.overrun()) {
+                movie_.maxRecursionDepth = depth;
+                movie_.scriptTimeoutSeconds = seconds;
+            }
+            return;
+        }
         case DefineShape:
         case DefineShape2:
         case DefineShape3:

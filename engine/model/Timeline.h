@@ -38,9 +38,17 @@ struct DoAction {
 // pays for the largest alternative.
 using FrameTag = std::variant<PlaceObject, RemoveObject, DoAction, std::shared_ptr<const StartSound>, SoundStreamBlock>;
 
+// DoInitAction: runs once, the first time its frame is reached, before the
+// frame's own actions.
+struct InitAction {
+    std::uint16_t spriteId = 0;
+    std::shared_ptr<const std::vector<std::uint8_t>> code;
+};
+
 struct Frame {
     std::vector<FrameTag> tags; // in file order
     std::vector<std::string> labels;
+    std::vector<InitAction> initActions; // in file order; main timeline only
 };
 
 // The frames of the main movie or of a sprite, built from the ShowFrame tags

@@ -12,6 +12,7 @@ public:
 
     void add(FrameTag tag) { current_.tags.push_back(std::move(tag)); }
     Timeline& timeline() { return timeline_; }
+    void addInitAction(InitAction action) { current_.initActions.push_back(std::move(action)); }
     void label(std::string name);
     void showFrame();
     // Control tags after the last ShowFrame still make a frame, and a

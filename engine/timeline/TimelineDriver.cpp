@@ -320,7 +320,14 @@ bool TimelineDriver::runActionsOnce(TimelineState& state, const model::Timeline&
     if (frame < 0 || frame >= int(timeline.frames.size()))
         return false;
     bool jumped = false;
-    for (const model::FrameTag& tag : timeline.frames[std::size_t(frame)].tags) {
+    // Init actions (main timeline only) run the first time their frame is
+    // reached, before its frame actions.
+    const model::Frame& shown = timeline.frames[std::size_t(frame)];
+    if (!shown.initActions.empty() && m_initialisedFrames.insert(frame).second)
+        for (const model::InitAction& init : shown.initActions)
+            if (init.code)
+                jumped |= runActions(state, timeline, *init.code, level, owner, ScriptSource::Init);
+    for (const model::FrameTag& tag : shown.tags) {
         const auto* doAction = std::get_if<model::DoAction>(&tag);
         if (doAction && doAction->code)
             jumped |= runActions(state, timeline, *doAction->code, level, owner, ScriptSource::Frame);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <set>
 #include <span>
 
 namespace engine::timeline {
@@ -102,6 +103,7 @@ private:
     std::size_t m_budget = 0;
     std::uint32_t m_nextSerial = 0;
     int m_rebuilding = 0;
+    std::set<int> m_initialisedFrames; // main-timeline frames whose init actions ran
     // Buttons have no frames; their children are advanced under this.
     model::Timeline m_buttonTimeline;
 };

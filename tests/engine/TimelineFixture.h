@@ -95,7 +95,7 @@ inline model::Timeline timelineOf(const std::vector<FrameTags>& frames)
 {
     model::Timeline timeline;
     for (const FrameTags& tags : frames)
-        timeline.frames.push_back(model::Frame{tags, {}});
+        timeline.frames.push_back(model::Frame{tags, {}, {}});
     if (timeline.frames.empty())
         timeline.frames.emplace_back();
     timeline.declaredFrameCount = int(timeline.frames.size());

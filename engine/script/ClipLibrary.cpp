@@ -1,0 +1,124 @@
+// What the plain object standing for a timeline offers until movie clips
+// have objects of their own: the frame properties and the timeline methods,
+// aimed at the timeline the object controls.
+
+#include "Builtins.h"
+#include "Vm.h"
+#include "timeline/ScriptHost.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::script {
+
+namespace {
+
+timeline::TimelineControl* controlOf(CallContext& c)
+{
+    Object* o = c.thisObject();
+    return o ? o->control : nullptr;
+}
+
+Value play(CallContext& c)
+{
+    if (auto* t = controlOf(c))
+        t->play();
+    return {};
+}
+
+Value stop(CallContext& c)
+{
+    if (auto* t = controlOf(c))
+        t->stop();
+    return {};
+}
+
+Value step(CallContext& c, int delta)
+{
+    if (auto* t = controlOf(c)) {
+        t->gotoFrame(t->currentFrame() + delta);
+        t->stop();
+    }
+    return {};
+}
+
+Value nextFrame(CallContext& c) { return step(c, 1); }
+Value prevFrame(CallContext& c) { return step(c, -1); }
+
+Value gotoAnd(CallContext& c, bool playing)
+{
+    auto* t = controlOf(c);
+    if (!t)
+        return {};
+    Value frame = c.arg(c.args.size() > 1 ? 1 : 0);
+    if (frame.isString()) {
+        double n = c.vm.toNumber(frame);
+        if (std::isnan(n)) {
+            if (!t->hasLabel(frame.asString()))
+                return {};
+            t->gotoLabel(frame.asString());
+        } else {
+            t->gotoFrame(int(n) - 1);
+        }
+    } else {
+        double n = c.vm.toNumber(frame);
+        if (std::isnan(n))
+            return {};
+        t->gotoFrame(int(std::clamp(n, -1e9, 1e9)) - 1);
+    }
+    if (playing)
+        t->play();
+    else
+        t->stop();
+    return {};
+}
+
+Value gotoAndPlay(CallContext& c) { return gotoAnd(c, true); }
+Value gotoAndStop(CallContext& c) { return gotoAnd(c, false); }
+
+// Every byte of a local movie is loaded from the start.
+Value bytesLoaded(CallContext& c)
+{
+    auto* t = controlOf(c);
+    return Value::number(t ? t->frameCount() : 0);
+}
+
+Value currentFrameGetter(CallContext& c)
+{
+    auto* t = controlOf(c);
+    return t ? Value::number(t->currentFrame() + 1) : Value();
+}
+
+Value totalFramesGetter(CallContext& c)
+{
+    auto* t = controlOf(c);
+    return t ? Value::number(t->frameCount()) : Value();
+}
+
+} // namespace
+
+void installClipLibrary(Vm& vm)
+{
+    Object* p = vm.clipPrototype();
+    const std::pair<const char*, NativeFunction> functions[] = {
+        {"play", play},
+        {"stop", stop},
+        {"nextFrame", nextFrame},
+        {"prevFrame", prevFrame},
+        {"gotoAndPlay", gotoAndPlay},
+        {"gotoAndStop", gotoAndStop},
+        {"getBytesLoaded", bytesLoaded},
+        {"getBytesTotal", bytesLoaded},
+    };
+    for (auto [name, fn] : functions)
+        vm.method(p, name, fn);
+    auto readOnly = [&](const char* name, NativeFunction getter) {
+        Property& prop = p->defineOwn(name, Value(), DontEnum);
+        prop.getter = vm.newFunction(getter);
+    };
+    readOnly("_currentframe", currentFrameGetter);
+    readOnly("_totalframes", totalFramesGetter);
+    readOnly("_framesloaded", totalFramesGetter);
+}
+
+} // namespace engine::script

@@ -1,0 +1,90 @@
+#include "VmScriptHost.h"
+
+#include "model/Movie.h"
+#include "timeline/Instance.h"
+
+#include <algorithm>
+
+namespace engine::script {
+
+namespace {
+
+// Passes everything on and notes whether the playhead was moved.
+class MoveTracker final : public timeline::TimelineControl {
+public:
+    explicit MoveTracker(timeline::TimelineControl& inner) : inner_(inner) {}
+    int currentFrame() const override { return inner_.currentFrame(); }
+    int frameCount() const override { return inner_.frameCount(); }
+    bool isPlaying() const override { return inner_.isPlaying(); }
+    void play() override { inner_.play(); }
+    void stop() override { inner_.stop(); }
+    bool gotoFrame(int frame) override
+    {
+        bool changed = inner_.gotoFrame(frame);
+        moved_ = moved_ || changed;
+        return changed;
+    }
+    bool hasLabel(std::string_view label) const override { return inner_.hasLabel(label); }
+    bool gotoLabel(std::string_view label) override
+    {
+        bool changed = inner_.gotoLabel(label);
+        moved_ = moved_ || changed;
+        return changed;
+    }
+    bool moved() const { return moved_; }
+
+private:
+    timeline::TimelineControl& inner_;
+    bool moved_ = false;
+};
+
+} // namespace
+
+VmLimits limitsOf(const model::Movie& movie)
+{
+    VmLimits limits;
+    if (movie.scriptTimeoutSeconds > 0)
+        limits.timeout = std::chrono::seconds(movie.scriptTimeoutSeconds);
+    if (movie.maxRecursionDepth > 0)
+        limits.maxRecursion = movie.maxRecursionDepth;
+    return limits;
+}
+
+VmScriptHost::VmScriptHost(VmHost& host, io::Diagnostics& diagnostics, VmLimits limits)
+    : vm_(host, diagnostics, limits)
+{
+}
+
+Object* VmScriptHost::timelineObject(const timeline::Instance* instance)
+{
+    constexpr std::uint64_t kRootKey = ~std::uint64_t(0);
+    auto [it, inserted] = timelines_.try_emplace(instance ? instance->serial : kRootKey, nullptr);
+    if (inserted) {
+        it->second = vm_.newClipObject();
+        vm_.pin(it->second);
+        if (!instance) {
+            vm_.setRoot(it->second);
+            // The player version movies read as /:$version.
+            it->second->defineOwn("$version", vm_.call(vm_.get(Value::object(vm_.global()), "getVersion"), Value(), {}));
+        }
+    }
+    return it->second;
+}
+
+bool VmScriptHost::run(const timeline::ScriptCall& call, timeline::TimelineControl& control)
+{
+    Object* timeline = timelineObject(call.target);
+    MoveTracker tracker(control);
+    timeline::TimelineControl* saved = timeline->control;
+    timeline->control = &tracker;
+    vm_.run(call.code, timeline, call.swfVersion);
+    timeline->control = saved;
+    if (vm_.heap().allocatedSinceSweep() > collectAfter_) {
+        vm_.collectGarbage();
+        // Collect again once the live set has grown as much again.
+        collectAfter_ = std::max<std::size_t>(1 << 14, vm_.heap().objectCount() + vm_.heap().stringCount());
+    }
+    return tracker.moved();
+}
+
+} // namespace engine::script
