@@ -34,7 +34,7 @@ std::vector<Input> inputs()
             continue;
         QByteArray bytes = file.readAll();
         try {
-            const auto movie = engine::model::loadMovie(bytes);
+            const auto movie = engine::model::loadMovie(bytes, engine::model::Decoding::OnFirstUse);
             out.push_back({QFileInfo(path).fileName().toStdString(), std::move(bytes), movie->uncompressedSize});
         } catch (const engine::Error&) {
             // Not a movie: nothing to measure.
@@ -48,7 +48,7 @@ std::vector<Input> inputs()
 void loadOne(benchmark::State& state, const Input* input)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(engine::model::loadMovie(input->bytes));
+        benchmark::DoNotOptimize(engine::model::loadMovie(input->bytes, engine::model::Decoding::OnFirstUse));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input->uncompressed));
 }
 
@@ -59,7 +59,7 @@ void loadAll(benchmark::State& state, const std::vector<Input>* all)
         total += input.uncompressed;
     for (auto _ : state)
         for (const auto& input : *all)
-            benchmark::DoNotOptimize(engine::model::loadMovie(input.bytes));
+            benchmark::DoNotOptimize(engine::model::loadMovie(input.bytes, engine::model::Decoding::OnFirstUse));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total));
 }
 

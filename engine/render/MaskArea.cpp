@@ -23,7 +23,7 @@ void unite(QPainterPath& area, const QPainterPath& piece)
 
 void addShape(QPainterPath& area, const model::Shape& shape, const QTransform& toDevice)
 {
-    for (const model::ShapeLayer& layer : shape.layers) {
+    for (const model::ShapeLayer& layer : shape.layers()) {
         for (const model::FillPath& fill : layer.fills)
             unite(area, toDevice.map(fill.path));
     }

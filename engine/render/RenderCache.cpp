@@ -1,5 +1,6 @@
 #include "RenderCache.h"
 
+#include "FillBrush.h"
 #include "FillGeometry.h"
 
 #include <algorithm>
@@ -55,11 +56,27 @@ const std::vector<QPainterPath>& RenderCache::contourGroups(const model::FillPat
     return it->second;
 }
 
+const QGradientStops& RenderCache::gradientStops(const model::Gradient& gradient, const model::ColorTransform& cx)
+{
+    GradientEntries& entries = m_gradients[&gradient];
+    if (touch(entries, [&cx](const auto& e) { return e.first == cx; }))
+        return entries.front().second;
+    if (entries.size() >= transformsPerGradient)
+        entries.pop_back();
+    entries.emplace_front(cx, render::gradientStops(gradient, cx));
+    return entries.front().second;
+}
+
+// A morph's shapes come and go; what is keyed by their parts goes with them,
+// before a new shape can reuse the addresses.
 void RenderCache::forgetShape(const model::Shape& shape)
 {
-    for (const model::ShapeLayer& layer : shape.layers)
-        for (const model::FillPath& fill : layer.fills)
+    for (const model::ShapeLayer& layer : shape.layers()) {
+        for (const model::FillPath& fill : layer.fills) {
             m_groups.erase(&fill);
+            m_gradients.erase(&fill.style.gradient);
+        }
+    }
 }
 
 void RenderCache::clear()
@@ -68,6 +85,7 @@ void RenderCache::clear()
     m_bitmaps.clear();
     m_groups.clear();
     m_layers.clear();
+    m_gradients.clear();
 }
 
 } // namespace engine::render
