@@ -2,6 +2,7 @@
 // bitmaps, gradient stops, contour groups) draws what a cache made fresh for
 // each frame draws: a stale or mixed-up entry shows as a different picture.
 #include "TestPaths.h"
+#include "model/Bitmap.h"
 #include "model/MovieLoader.h"
 #include "render/RenderCache.h"
 #include "render/StageRenderer.h"
@@ -42,6 +43,36 @@ int largestChannelDifference(const QImage& a, const QImage& b)
         }
     }
     return largest;
+}
+
+// Past the count budget the least recently used copies go; whatever is
+// asked for, kept or made again, is the bitmap under that transform.
+TEST(RenderCacheReference, RecolouredBitmapsStayRightPastTheBudget)
+{
+    const engine::model::Bitmap bitmap(1, [](engine::model::ProblemLog&) {
+        QImage image(2, 1, QImage::Format_ARGB32_Premultiplied);
+        image.setPixel(0, 0, qRgba(10, 20, 30, 255));
+        image.setPixel(1, 0, qRgba(0, 0, 0, 0));
+        return image;
+    });
+    engine::render::RenderCache cache;
+    const int count = int(engine::render::RenderCache::maxTransformedBitmaps) + 10;
+    auto transformFor = [](int i) {
+        engine::model::ColorTransform cx;
+        cx.redAdd = i;
+        return cx;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < count; ++i) {
+            const QImage& got = cache.transformedBitmap(bitmap, transformFor(i));
+            ASSERT_EQ(got, engine::model::applyColorTransform(bitmap.image(), transformFor(i)))
+                << "transform " << i << " round " << round;
+            EXPECT_EQ(qRed(got.pixel(0, 0)), std::min(255, 10 + i));
+        }
+    }
+    // Asked again at once: the same kept image, not a new one.
+    const QImage* first = &cache.transformedBitmap(bitmap, transformFor(count - 1));
+    EXPECT_EQ(first, &cache.transformedBitmap(bitmap, transformFor(count - 1)));
 }
 
 // Movies with tweened morphs, focal and linear-light gradients, recoloured
