@@ -421,15 +421,15 @@ void decodeEverything(const Movie& movie, ProblemLog& problems)
     std::sort(ids.begin(), ids.end());
     for (const std::uint16_t id : ids) {
         const Character& character = *movie.characters.at(id);
-        const std::vector<std::string>* found = nullptr;
+        std::vector<std::string> found;
         if (character.kind == CharacterKind::Shape)
-            found = &static_cast<const Shape&>(character).layerProblems();
+            found = static_cast<const Shape&>(character).layerProblems();
         else if (character.kind == CharacterKind::Bitmap)
-            found = &static_cast<const Bitmap&>(character).decodeProblems();
-        if (found) {
-            for (const std::string& line : *found)
-                problems.add(line);
-        }
+            found = static_cast<const Bitmap&>(character).decodeProblems();
+        else if (character.kind == CharacterKind::Font)
+            found = static_cast<const Font&>(character).outlineProblems();
+        for (const std::string& line : found)
+            problems.add(line);
     }
 }
 
