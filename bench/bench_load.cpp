@@ -7,6 +7,7 @@
 #include "io/SwfFile.h"
 #include "io/TagReader.h"
 #include "model/MovieLoader.h"
+#include "stage/Stage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -34,7 +36,7 @@ std::vector<Input> inputs()
             continue;
         QByteArray bytes = file.readAll();
         try {
-            const auto movie = engine::model::loadMovie(bytes);
+            const auto movie = engine::model::loadMovie(bytes, engine::model::Decoding::OnFirstUse);
             out.push_back({QFileInfo(path).fileName().toStdString(), std::move(bytes), movie->uncompressedSize});
         } catch (const engine::Error&) {
             // Not a movie: nothing to measure.
@@ -48,7 +50,7 @@ std::vector<Input> inputs()
 void loadOne(benchmark::State& state, const Input* input)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(engine::model::loadMovie(input->bytes));
+        benchmark::DoNotOptimize(engine::model::loadMovie(input->bytes, engine::model::Decoding::OnFirstUse));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input->uncompressed));
 }
 
@@ -59,8 +61,19 @@ void loadAll(benchmark::State& state, const std::vector<Input>* all)
         total += input.uncompressed;
     for (auto _ : state)
         for (const auto& input : *all)
-            benchmark::DoNotOptimize(engine::model::loadMovie(input.bytes));
+            benchmark::DoNotOptimize(engine::model::loadMovie(input.bytes, engine::model::Decoding::OnFirstUse));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total));
+}
+
+// From the file's bytes in memory to the first frame drawn at stage size:
+// what a viewer waits for when a movie is opened.
+void firstFrame(benchmark::State& state, const Input* input)
+{
+    for (auto _ : state) {
+        engine::Stage stage(engine::model::loadMovie(input->bytes, engine::model::Decoding::OnFirstUse));
+        benchmark::DoNotOptimize(stage.renderImage());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input->uncompressed));
 }
 
 // The reading layer alone: decompression and the tag walk, without
@@ -95,6 +108,22 @@ int main(int argc, char** argv)
     for (const auto& input : all)
         benchmark::RegisterBenchmark(("load/" + input.name).c_str(), loadOne, &input)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("load/all", loadAll, &all)->Unit(benchmark::kMillisecond);
+    if (!all.empty()) {
+        // The largest and the median movie by uncompressed size.
+        std::vector<const Input*> bySize;
+        for (const auto& input : all)
+            bySize.push_back(&input);
+        std::sort(bySize.begin(), bySize.end(), [](auto* a, auto* b) { return a->uncompressed < b->uncompressed; });
+        benchmark::RegisterBenchmark(("first-frame/largest/" + bySize.back()->name).c_str(), firstFrame, bySize.back())
+            ->Unit(benchmark::kMillisecond);
+        const Input* median = bySize[bySize.size() / 2];
+        benchmark::RegisterBenchmark(("first-frame/median/" + median->name).c_str(), firstFrame, median)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("load/largest/" + bySize.back()->name).c_str(), loadOne, bySize.back())
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("load/median/" + median->name).c_str(), loadOne, median)
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark("walk/all", walkAll, &all)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

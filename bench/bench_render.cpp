@@ -49,7 +49,11 @@ int main(int argc, char** argv)
         const std::string name = QFileInfo(path).completeBaseName().toStdString();
         for (QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
             const std::string label = "draw/" + name + "/" + std::to_string(size.width()) + "x" + std::to_string(size.height());
-            benchmark::RegisterBenchmark(label.c_str(), drawFrames, movie, size)->Unit(benchmark::kMillisecond);
+            // Qt hands parts of large fills to its own worker threads: the CPU
+            // time is the whole process's, or that work would go uncounted.
+            benchmark::RegisterBenchmark(label.c_str(), drawFrames, movie, size)
+                ->MeasureProcessCPUTime()
+                ->Unit(benchmark::kMillisecond);
         }
     }
     benchmark::Initialize(&argc, argv);

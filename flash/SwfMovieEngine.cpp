@@ -39,7 +39,7 @@ void SwfMovieEngine::closeMovie()
 void SwfMovieEngine::load(const QString& path)
 {
     closeMovie();
-    auto movie = engine::model::loadMovieFile(path);
+    auto movie = engine::model::loadMovieFile(path, engine::model::Decoding::OnFirstUse);
     if (audio_->rate() > 0) {
         mixer_ = std::make_unique<LockedSoundMixer>(movie, audio_->rate(), diagnostics_,
                                                     [audio = audio_.get()] { return audio->running(); });

@@ -127,7 +127,7 @@ int florvane::tool::runRenderCommand(const QStringList& args)
 
     std::shared_ptr<const engine::model::Movie> movie;
     try {
-        movie = engine::model::loadMovieFile(moviePath);
+        movie = engine::model::loadMovieFile(moviePath, engine::model::Decoding::OnFirstUse);
     } catch (const engine::Error& error) {
         return fail(QStringLiteral("cannot read %1: %2").arg(moviePath, QString::fromUtf8(error.what())));
     }

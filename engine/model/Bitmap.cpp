@@ -4,11 +4,6 @@
 
 namespace engine::model {
 
-void Bitmap::setImage(QImage image)
-{
-    image_ = std::move(image);
-}
-
 QImage applyColorTransform(const QImage& premultiplied, const ColorTransform& cx)
 {
     QImage out = premultiplied.convertToFormat(QImage::Format_ARGB32_Premultiplied);

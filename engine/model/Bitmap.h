@@ -2,6 +2,7 @@
 
 #include "Character.h"
 #include "Color.h"
+#include "LazyValue.h"
 
 #include <QImage>
 
@@ -9,17 +10,20 @@
 
 namespace engine::model {
 
-// A decoded bitmap: premultiplied ARGB, decoded once when the movie loads.
-// An image that could not be decoded stays null and draws nothing.
+// A bitmap: premultiplied ARGB, decoded by 'decode' when first asked for
+// (a movie keeps its compressed bytes until then). An image that could not
+// be decoded stays null and draws nothing.
 class Bitmap : public Character {
 public:
-    explicit Bitmap(std::uint16_t characterId) : Character(characterId, CharacterKind::Bitmap) {}
+    explicit Bitmap(std::uint16_t characterId, LazyValue<QImage>::Build decode = {})
+        : Character(characterId, CharacterKind::Bitmap), image_(std::move(decode)) {}
 
-    const QImage& image() const { return image_; }
-    void setImage(QImage image);
+    const QImage& image() const { return image_.get(); }
+    // What decoding found wrong; decodes if need be.
+    const std::vector<std::string>& decodeProblems() const { return image_.problems(); }
 
 private:
-    QImage image_;
+    LazyValue<QImage> image_;
 };
 
 // Runs a colour transform over premultiplied pixels (the transform itself

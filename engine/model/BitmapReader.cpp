@@ -214,10 +214,9 @@ void applyAlphaPlane(QImage& image, const std::vector<std::uint8_t>& alpha)
     }
 }
 
-std::shared_ptr<Bitmap> readJpegTag(int tagCode, io::ByteReader& in, ProblemLog& problems)
+QImage decodeJpegTag(int tagCode, std::uint16_t id, io::ByteReader& in, ProblemLog& problems)
 {
-    auto bitmap = std::make_shared<Bitmap>(in.u16());
-    const std::string name = "bitmap " + std::to_string(bitmap->id);
+    const std::string name = "bitmap " + std::to_string(id);
     std::size_t imageLength = in.remaining();
     if (tagCode != DefineBitsJpeg2) {
         imageLength = in.u32();
@@ -234,7 +233,7 @@ std::shared_ptr<Bitmap> readJpegTag(int tagCode, io::ByteReader& in, ProblemLog&
     QImage image = decodeImageData(imageData, wasJpeg, problem);
     if (image.isNull()) {
         problems.add(name + ": " + problem);
-        return bitmap;
+        return {};
     }
     // PNG and GIF carry their own transparency; the plane is for JPEG only.
     if (tagCode != DefineBitsJpeg2 && wasJpeg) {
@@ -246,8 +245,7 @@ std::shared_ptr<Bitmap> readJpegTag(int tagCode, io::ByteReader& in, ProblemLog&
             problems.add(name + ": alpha plane is short; the rest is opaque");
         applyAlphaPlane(image, alpha);
     }
-    bitmap->setImage(std::move(image));
-    return bitmap;
+    return image;
 }
 
 std::uint8_t expand5(unsigned v)
@@ -262,27 +260,26 @@ QRgb clampedPremultiplied(int r, int g, int b, int a)
     return qRgba(std::min(r, a), std::min(g, a), std::min(b, a), a);
 }
 
-std::shared_ptr<Bitmap> readLosslessTag(int tagCode, io::ByteReader& in, ProblemLog& problems)
+QImage decodeLosslessTag(int tagCode, std::uint16_t id, io::ByteReader& in, ProblemLog& problems)
 {
     const bool withAlpha = tagCode == DefineBitsLossless2;
-    auto bitmap = std::make_shared<Bitmap>(in.u16());
-    const std::string name = "bitmap " + std::to_string(bitmap->id);
+    const std::string name = "bitmap " + std::to_string(id);
     const int format = in.u8();
     const int width = in.u16();
     const int height = in.u16();
     const int paletteSize = format == 3 ? in.u8() + 1 : 0;
     if (in.overrun()) {
         problems.add(name + ": header cut short");
-        return bitmap;
+        return {};
     }
     if (format != 3 && format != 5 && !(format == 4 && !withAlpha)) {
         problems.add(name + ": unknown lossless format " + std::to_string(format));
-        return bitmap;
+        return {};
     }
     if (!sizeAllowed(width, height)) {
         if (width && height)
             problems.add(name + ": size " + sizeText(width, height) + " is too large");
-        return bitmap;
+        return {};
     }
 
     const std::size_t colorBytes = withAlpha ? 4 : 3;
@@ -303,7 +300,7 @@ std::shared_ptr<Bitmap> readLosslessTag(int tagCode, io::ByteReader& in, Problem
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
         problems.add(name + ": no memory for " + sizeText(width, height) + " pixels");
-        return bitmap;
+        return {};
     }
     image.fill(Qt::transparent);
     for (int y = 0; y < height; ++y) {
@@ -327,8 +324,7 @@ std::shared_ptr<Bitmap> readLosslessTag(int tagCode, io::ByteReader& in, Problem
             }
         }
     }
-    bitmap->setImage(std::move(image));
-    return bitmap;
+    return image;
 }
 
 } // namespace
@@ -369,11 +365,17 @@ QImage decodeDefineBits(std::span<const std::uint8_t> tables, std::span<const st
     return image;
 }
 
-std::shared_ptr<Bitmap> readBitmap(int tagCode, io::ByteReader& in, ProblemLog& problems)
+std::shared_ptr<Bitmap> readBitmap(int tagCode, io::ByteReader& in)
 {
-    if (tagCode == DefineBitsLossless || tagCode == DefineBitsLossless2)
-        return readLosslessTag(tagCode, in, problems);
-    return readJpegTag(tagCode, in, problems);
+    const std::uint16_t id = in.u16();
+    const auto rest = in.rest();
+    return std::make_shared<Bitmap>(
+        id, [tagCode, id, bytes = std::vector<std::uint8_t>(rest.begin(), rest.end())](ProblemLog& problems) {
+            io::ByteReader data(bytes);
+            if (tagCode == DefineBitsLossless || tagCode == DefineBitsLossless2)
+                return decodeLosslessTag(tagCode, id, data, problems);
+            return decodeJpegTag(tagCode, id, data, problems);
+        });
 }
 
 } // namespace engine::model

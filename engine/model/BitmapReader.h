@@ -20,9 +20,10 @@ inline constexpr int maxBitmapSide = 8192;
 inline constexpr qint64 maxBitmapPixels = 16LL * 1024 * 1024;
 
 // DefineBitsJPEG2/3/4 and DefineBitsLossless/Lossless2 (tag codes 21, 35,
-// 90, 20, 36), from the character id on. A bitmap that cannot be decoded is
-// still defined (with a null image) so that fills using it draw nothing.
-std::shared_ptr<Bitmap> readBitmap(int tagCode, io::ByteReader& in, ProblemLog& problems);
+// 90, 20, 36), from the character id on. The pixels are decoded on first
+// use; a bitmap that cannot be decoded is still defined (with a null image)
+// so that fills using it draw nothing, and says why in its decodeProblems().
+std::shared_ptr<Bitmap> readBitmap(int tagCode, io::ByteReader& in);
 
 // A DefineBits image: the movie's JPEGTables data (possibly empty) and the
 // tag's own JPEG data. Null with 'problem' set when it cannot be decoded.

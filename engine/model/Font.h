@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Character.h"
+#include "LazyValue.h"
 
 #include <QPainterPath>
 #include <QRectF>
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -15,7 +17,6 @@
 namespace engine::model {
 
 struct Glyph {
-    QPainterPath outline; // EM units, baseline at y = 0
     char32_t code = 0;    // the character it draws; 0 until a code table names it
     double advance = 0;   // EM units; 0 when the font carries no layout
 };
@@ -39,6 +40,19 @@ struct Font : Character {
 
     // The glyph that draws 'code', if the font has one.
     std::optional<std::size_t> glyphFor(char32_t code) const;
+
+    // A glyph's outline in EM units, baseline at y = 0; empty past the end.
+    // Outlines are read from the tag when first drawn.
+    const QPainterPath& outline(std::size_t glyph) const;
+    // What reading the outlines found wrong; reads them if need be.
+    std::vector<std::string> outlineProblems() const;
+    void setOutlines(std::shared_ptr<const LazyValue<std::vector<QPainterPath>>> outlines);
+    // For fonts made by hand (tests, tools).
+    void setOutlines(std::vector<QPainterPath> outlines);
+
+private:
+    // Shared: DefineFontInfo makes a renamed copy of the font.
+    std::shared_ptr<const LazyValue<std::vector<QPainterPath>>> outlines_;
 };
 
 } // namespace engine::model

@@ -25,11 +25,13 @@ QString fontName(io::ByteReader& in)
 }
 
 // Glyph outlines located through the offset table, which counts from
-// 'table'. An offset outside the tag leaves that glyph empty.
+// 'table'. An offset outside the tag leaves that glyph empty. The outlines
+// are read on first use, from a copy of the table.
 void readGlyphs(std::span<const std::uint8_t> table, const std::vector<std::uint32_t>& offsets,
                 std::uint32_t end, Font& font, ProblemLog& problems)
 {
     font.glyphs.resize(offsets.size());
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans(offsets.size(), {0, 0});
     for (std::size_t i = 0; i < offsets.size(); ++i) {
         const std::uint32_t begin = offsets[i];
         const std::uint32_t stop = i + 1 < offsets.size() ? offsets[i + 1] : end;
@@ -38,9 +40,20 @@ void readGlyphs(std::span<const std::uint8_t> table, const std::vector<std::uint
                 problems.add("font " + std::to_string(font.id) + ": a glyph offset lies outside the tag");
             continue;
         }
-        io::ByteReader glyph(table.subspan(begin, std::min<std::size_t>(stop, table.size()) - begin));
-        font.glyphs[i].outline = readGlyphShape(glyph, problems);
+        spans[i] = {begin, std::uint32_t(std::min<std::size_t>(stop, table.size()))};
     }
+    font.setOutlines(std::make_shared<const LazyValue<std::vector<QPainterPath>>>(
+        [spans = std::move(spans), bytes = std::vector<std::uint8_t>(table.begin(), table.end())](ProblemLog& log) {
+            std::vector<QPainterPath> outlines(spans.size());
+            const std::span<const std::uint8_t> all(bytes);
+            for (std::size_t i = 0; i < spans.size(); ++i) {
+                if (spans[i].second <= spans[i].first)
+                    continue;
+                io::ByteReader glyph(all.subspan(spans[i].first, spans[i].second - spans[i].first));
+                outlines[i] = readGlyphShape(glyph, log);
+            }
+            return outlines;
+        }));
 }
 
 char32_t toUnicode(std::uint16_t code, bool wide, bool shiftJis, int movieVersion)
@@ -142,6 +155,31 @@ std::shared_ptr<Font> readFont2(int tagCode, io::ByteReader& in, int movieVersio
 }
 
 } // namespace
+
+const QPainterPath& Font::outline(std::size_t glyph) const
+{
+    static const QPainterPath none;
+    if (!outlines_)
+        return none;
+    const std::vector<QPainterPath>& all = outlines_->get();
+    return glyph < all.size() ? all[glyph] : none;
+}
+
+std::vector<std::string> Font::outlineProblems() const
+{
+    return outlines_ ? outlines_->problems() : std::vector<std::string>{};
+}
+
+void Font::setOutlines(std::shared_ptr<const LazyValue<std::vector<QPainterPath>>> outlines)
+{
+    outlines_ = std::move(outlines);
+}
+
+void Font::setOutlines(std::vector<QPainterPath> outlines)
+{
+    outlines_ = std::make_shared<const LazyValue<std::vector<QPainterPath>>>(
+        [outlines = std::move(outlines)](ProblemLog&) mutable { return std::move(outlines); });
+}
 
 std::optional<std::size_t> Font::glyphFor(char32_t code) const
 {

@@ -83,8 +83,7 @@ LineStyle MorphLineStyle::at(double t) const
 std::shared_ptr<const Shape> MorphShape::build(std::uint16_t ratio) const
 {
     const double t = ratio / 65535.0;
-    auto shape = std::make_shared<Shape>(id);
-    shape->bounds = QRectF(QPointF(mix(startBounds.left(), endBounds.left(), t), mix(startBounds.top(), endBounds.top(), t)),
+    const QRectF bounds(QPointF(mix(startBounds.left(), endBounds.left(), t), mix(startBounds.top(), endBounds.top(), t)),
                            QPointF(mix(startBounds.right(), endBounds.right(), t),
                                    mix(startBounds.bottom(), endBounds.bottom(), t)));
 
@@ -111,8 +110,12 @@ std::shared_ptr<const Shape> MorphShape::build(std::uint16_t ratio) const
             e.control = mixPoint(controlOf(a), controlOf(b), t);
         group.edges.push_back(e);
     }
+    Shape::Layers layers;
     if (!group.edges.empty())
-        shape->layers.push_back(buildShapeLayer(group, false));
+        layers.push_back(buildShapeLayer(group, false));
+    // Built here already: the tween asks for this ratio to draw it now.
+    auto shape = std::make_shared<Shape>(id, [layers = std::move(layers)](ProblemLog&) mutable { return std::move(layers); });
+    shape->bounds = bounds;
     return shape;
 }
 

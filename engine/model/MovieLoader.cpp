@@ -26,6 +26,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace engine::model {
 namespace {
 
@@ -255,17 +257,22 @@ private:
             if (!sawJpegTables_) {
                 sawJpegTables_ = true;
                 const auto tables = in.rest();
-                jpegTables_.assign(tables.begin(), tables.end());
+                jpegTables_->assign(tables.begin(), tables.end());
             }
             return;
-        case 6: // DefineBits: decoded once the tables are known
+        case 6: // DefineBits: decoded with the tables, wherever they come in the file
             if (claimId(in, code)) {
-                auto bitmap = std::make_shared<Bitmap>(in.u16());
+                const std::uint16_t id = in.u16();
                 const auto data = in.rest();
-                pendingJpegs_.push_back({bitmap, std::vector<std::uint8_t>(data.begin(), data.end())});
-                if (sawJpegTables_)
-                    decodePendingJpegs();
-                define(std::move(bitmap));
+                define(std::make_shared<Bitmap>(
+                    id, [tables = std::shared_ptr<const std::vector<std::uint8_t>>(jpegTables_), id,
+                         bytes = std::vector<std::uint8_t>(data.begin(), data.end())](ProblemLog& log) {
+                        std::string problem;
+                        QImage image = decodeDefineBits(*tables, bytes, problem);
+                        if (!problem.empty())
+                            log.add("bitmap " + std::to_string(id) + ": " + problem);
+                        return image;
+                    }));
             }
             return;
         case 20: // DefineBitsLossless
@@ -274,7 +281,7 @@ private:
         case 36: // DefineBitsLossless2
         case 90: // DefineBitsJPEG4
             if (claimId(in, code))
-                define(readBitmap(code, in, problems_));
+                define(readBitmap(code, in));
             return;
         case 46: // DefineMorphShape
         case 84: // DefineMorphShape2
@@ -399,26 +406,14 @@ private:
     }
 
 public:
-    // DefineBits images whose JPEGTables came later than they did (or never).
-    void decodePendingJpegs()
-    {
-        for (auto& [bitmap, data] : pendingJpegs_) {
-            std::string problem;
-            bitmap->setImage(decodeDefineBits(jpegTables_, data, problem));
-            if (!problem.empty())
-                problems_.add("bitmap " + std::to_string(bitmap->id) + ": " + problem);
-        }
-        pendingJpegs_.clear();
-    }
-
     void finishVideoStreams() { videoFrames_.finish(); }
 
 private:
     Movie& movie_;
     ProblemLog& problems_;
     bool sawJpegTables_ = false;
-    std::vector<std::uint8_t> jpegTables_;
-    std::vector<std::pair<std::shared_ptr<Bitmap>, std::vector<std::uint8_t>>> pendingJpegs_;
+    // Filled in while loading, read only by decodes after it.
+    std::shared_ptr<std::vector<std::uint8_t>> jpegTables_ = std::make_shared<std::vector<std::uint8_t>>();
     VideoFrameCollector videoFrames_;
 };
 
@@ -436,9 +431,32 @@ Compression toModel(io::Compression c)
 
 constexpr qint64 maxFileSize = 256LL * 1024 * 1024;
 
+// Builds every lazily built part now and adds what that found, in
+// dictionary id order so that the report reads the same every time.
+void decodeEverything(const Movie& movie, ProblemLog& problems)
+{
+    std::vector<std::uint16_t> ids;
+    ids.reserve(movie.characters.size());
+    for (const auto& [id, character] : movie.characters)
+        ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    for (const std::uint16_t id : ids) {
+        const Character& character = *movie.characters.at(id);
+        std::vector<std::string> found;
+        if (character.kind == CharacterKind::Shape)
+            found = static_cast<const Shape&>(character).layerProblems();
+        else if (character.kind == CharacterKind::Bitmap)
+            found = static_cast<const Bitmap&>(character).decodeProblems();
+        else if (character.kind == CharacterKind::Font)
+            found = static_cast<const Font&>(character).outlineProblems();
+        for (const std::string& line : found)
+            problems.add(line);
+    }
+}
+
 } // namespace
 
-std::shared_ptr<const Movie> loadMovie(const QByteArray& fileBytes)
+std::shared_ptr<const Movie> loadMovie(const QByteArray& fileBytes, Decoding decoding)
 {
     const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(fileBytes.constData()),
                                              static_cast<std::size_t>(fileBytes.size()));
@@ -464,8 +482,9 @@ std::shared_ptr<const Movie> loadMovie(const QByteArray& fileBytes)
 
     Loader loader(*movie, problems);
     loader.readTimeline(std::span(swf.body).subspan(header.tagsOffset), movie->root, 0);
-    loader.decodePendingJpegs();
     loader.finishVideoStreams();
+    if (decoding == Decoding::AtLoad)
+        decodeEverything(*movie, problems);
     if (movie->root.showFrameCount != header.frameCount) {
         problems.add("the header declares " + std::to_string(header.frameCount) + " frames, the movie has "
                      + std::to_string(movie->root.showFrameCount) + " ShowFrame tags");
@@ -474,7 +493,7 @@ std::shared_ptr<const Movie> loadMovie(const QByteArray& fileBytes)
     return movie;
 }
 
-std::shared_ptr<const Movie> loadMovieFile(const QString& path)
+std::shared_ptr<const Movie> loadMovieFile(const QString& path, Decoding decoding)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -484,7 +503,7 @@ std::shared_ptr<const Movie> loadMovieFile(const QString& path)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw Error("cannot read " + QFileInfo(path).fileName().toStdString() + ": " + file.errorString().toStdString());
-    return loadMovie(bytes);
+    return loadMovie(bytes, decoding);
 }
 
 } // namespace engine::model

@@ -2,6 +2,7 @@
 
 #include "Character.h"
 #include "Color.h"
+#include "LazyValue.h"
 
 #include <QPainterPath>
 #include <QRectF>
@@ -73,11 +74,24 @@ struct ShapeLayer {
 };
 
 struct Shape : Character {
-    explicit Shape(std::uint16_t characterId) : Character(characterId, CharacterKind::Shape) {}
+    using Layers = std::vector<ShapeLayer>;
+
+    // Layers built by 'build' on first use (a movie's shapes keep their
+    // record bytes until drawn), or none until setLayers.
+    explicit Shape(std::uint16_t characterId, LazyValue<Layers>::Build build = {})
+        : Character(characterId, CharacterKind::Shape), layers_(std::move(build)) {}
 
     QRectF bounds; // twips
     bool nonZeroWinding = false;
-    std::vector<ShapeLayer> layers;
+
+    const Layers& layers() const { return layers_.get(); }
+    // Shapes made by hand (tests, tools) fill their layers in before sharing.
+    Layers& layers() { return layers_.edit(); }
+    // What building the layers found wrong; builds them if need be.
+    const std::vector<std::string>& layerProblems() const { return layers_.problems(); }
+
+private:
+    LazyValue<Layers> layers_;
 };
 
 } // namespace engine::model

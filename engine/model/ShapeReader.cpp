@@ -63,8 +63,10 @@ void readLineStyle2(io::ByteReader& in, LineStyle& ls)
 
 class RecordReader {
 public:
-    RecordReader(io::ByteReader& in, int shapeVersion, Shape& shape, ProblemLog& problems, bool glyph = false)
-        : in_(in), bits_(in), version_(shapeVersion), shape_(shape), problems_(problems), glyph_(glyph) {}
+    RecordReader(io::ByteReader& in, int shapeVersion, std::uint16_t shapeId, bool nonZeroWinding, Shape::Layers& layers,
+                 ProblemLog& problems, bool glyph = false)
+        : in_(in), bits_(in), version_(shapeVersion), shapeId_(shapeId), nonZeroWinding_(nonZeroWinding),
+          layers_(layers), problems_(problems), glyph_(glyph) {}
 
     void run()
     {
@@ -164,7 +166,7 @@ private:
     void flushGroup()
     {
         if (!group_.edges.empty())
-            shape_.layers.push_back(buildShapeLayer(group_, shape_.nonZeroWinding));
+            layers_.push_back(buildShapeLayer(group_, nonZeroWinding_));
         group_ = ShapeGroup{};
     }
 
@@ -172,13 +174,15 @@ private:
     {
         flushGroup();
         if (!problem.empty())
-            problems_.add("shape " + std::to_string(shape_.id) + ": " + problem);
+            problems_.add("shape " + std::to_string(shapeId_) + ": " + problem);
     }
 
     io::ByteReader& in_;
     io::BitReader bits_;
     int version_;
-    Shape& shape_;
+    std::uint16_t shapeId_;
+    bool nonZeroWinding_;
+    Shape::Layers& layers_;
     ProblemLog& problems_;
     bool glyph_;
     ShapeGroup group_;
@@ -280,26 +284,42 @@ ShapeEdge readEdgeRecord(io::BitReader& bits, TwipPoint pen)
 std::shared_ptr<Shape> readShape(int tagCode, io::ByteReader& in, ProblemLog& problems)
 {
     const int version = tagCode == 2 ? 1 : tagCode == 22 ? 2 : tagCode == 32 ? 3 : 4;
-    auto shape = std::make_shared<Shape>(in.u16());
-    shape->bounds = readRect(in);
+    const std::uint16_t id = in.u16();
+    const QRectF bounds = readRect(in);
+    bool nonZeroWinding = false;
     if (version == 4) {
         readRect(in); // edge bounds: the same geometry without strokes
-        shape->nonZeroWinding = in.u8() & 0x04;
+        nonZeroWinding = in.u8() & 0x04;
     }
     if (in.overrun()) {
-        problems.add("shape " + std::to_string(shape->id) + ": header cut short");
+        problems.add("shape " + std::to_string(id) + ": header cut short");
+        auto shape = std::make_shared<Shape>(id);
+        shape->bounds = bounds;
         return shape;
     }
-    RecordReader(in, version, *shape, problems).run();
+    // The records are read and joined into paths when the shape is first
+    // drawn: most of a movie's load time went there, for shapes of frames
+    // far ahead or never shown.
+    const auto records = in.rest();
+    auto shape = std::make_shared<Shape>(
+        id, [version, id, nonZeroWinding, bytes = std::vector<std::uint8_t>(records.begin(), records.end())](
+                ProblemLog& log) {
+            Shape::Layers layers;
+            io::ByteReader records(bytes);
+            RecordReader(records, version, id, nonZeroWinding, layers, log).run();
+            return layers;
+        });
+    shape->bounds = bounds;
+    shape->nonZeroWinding = nonZeroWinding;
     return shape;
 }
 
 QPainterPath readGlyphShape(io::ByteReader& in, ProblemLog& problems)
 {
-    Shape glyph(0);
-    RecordReader(in, 1, glyph, problems, true).run();
+    Shape::Layers layers;
+    RecordReader(in, 1, 0, false, layers, problems, true).run();
     QPainterPath path;
-    for (const ShapeLayer& layer : glyph.layers) {
+    for (const ShapeLayer& layer : layers) {
         for (const FillPath& fill : layer.fills)
             path.addPath(fill.path);
     }

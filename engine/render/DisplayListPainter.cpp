@@ -301,12 +301,14 @@ void DisplayListPainter::paintShape(const model::Shape& shape, const QTransform&
     if (!shape.bounds.isNull() && !toDevice.mapRect(shape.bounds).adjusted(-2, -2, 2, 2).intersects(m_visible))
         return;
     m_painter.setTransform(toDevice);
-    for (const model::ShapeLayer& layer : shape.layers) {
+    for (const model::ShapeLayer& layer : shape.layers()) {
         for (const model::FillPath& fill : layer.fills) {
             if (fill.style.kind == model::FillKind::Bitmap) {
                 if (const model::Bitmap* bitmap = findBitmap(fill.style.bitmapId))
                     paintBitmapFill(m_painter, fill.path, *bitmap, fill.style, cx, m_cache);
-            } else if (std::optional<QBrush> brush = fillBrush(fill.style, cx)) {
+            } else if (std::optional<QBrush> brush = fill.style.kind == model::FillKind::Solid
+                           ? fillBrush(fill.style, cx)
+                           : fillBrush(fill.style, cx, m_cache.gradientStops(fill.style.gradient, cx))) {
                 fillShapePath(m_painter, fill, *brush, m_cache.contourGroups(fill));
             }
         }

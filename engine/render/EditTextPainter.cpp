@@ -33,7 +33,7 @@ void paintEditText(QPainter& painter, const model::EditText& field, const QTrans
             if (style.embedded) {
                 const double scale = style.format.size / style.embedded->emSize;
                 if (first.glyph) {
-                    const QPainterPath& outline = style.embedded->glyphs[*first.glyph].outline;
+                    const QPainterPath& outline = style.embedded->outline(*first.glyph);
                     painter.setTransform(QTransform(scale, 0, 0, scale, first.x, line.baseline) * toDevice);
                     painter.fillPath(outline, color);
                 }

@@ -78,7 +78,8 @@ private:
             if (font.hasLayout)
                 return g.advance * scale;
             // Without layout only the outline tells how wide a glyph is.
-            return (g.outline.isEmpty() ? font.emSize / 3 : g.outline.boundingRect().right() + font.emSize / 20) * scale;
+            const QPainterPath& outline = font.outline(*glyph);
+            return (outline.isEmpty() ? font.emSize / 3 : outline.boundingRect().right() + font.emSize / 20) * scale;
         }
         return QFontMetricsF(style.device).horizontalAdvance(ch);
     }

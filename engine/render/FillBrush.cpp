@@ -30,6 +30,18 @@ QColor mixLinearLight(const QColor& a, const QColor& b, double t)
                             float(mix(a.blueF(), b.blueF())), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
+QGradient::Spread spreadOf(model::SpreadMode mode)
+{
+    switch (mode) {
+    case model::SpreadMode::Reflect: return QGradient::ReflectSpread;
+    case model::SpreadMode::Repeat: return QGradient::RepeatSpread;
+    case model::SpreadMode::Pad: break;
+    }
+    return QGradient::PadSpread;
+}
+
+} // namespace
+
 QGradientStops gradientStops(const model::Gradient& gradient, const model::ColorTransform& cx)
 {
     QGradientStops stops;
@@ -61,18 +73,6 @@ QGradientStops gradientStops(const model::Gradient& gradient, const model::Color
     return fine;
 }
 
-QGradient::Spread spreadOf(model::SpreadMode mode)
-{
-    switch (mode) {
-    case model::SpreadMode::Reflect: return QGradient::ReflectSpread;
-    case model::SpreadMode::Repeat: return QGradient::RepeatSpread;
-    case model::SpreadMode::Pad: break;
-    }
-    return QGradient::PadSpread;
-}
-
-} // namespace
-
 QColor toQColor(model::Rgba c)
 {
     return QColor(c.r, c.g, c.b, c.a);
@@ -87,8 +87,19 @@ std::optional<QBrush> fillBrush(const model::FillStyle& fill, const model::Color
     case model::FillKind::RadialGradient:
     case model::FillKind::FocalGradient: break;
     }
+    return fillBrush(fill, cx, gradientStops(fill.gradient, cx));
+}
 
-    const QGradientStops stops = gradientStops(fill.gradient, cx);
+std::optional<QBrush> fillBrush(const model::FillStyle& fill, const model::ColorTransform& cx,
+                                const QGradientStops& stops)
+{
+    switch (fill.kind) {
+    case model::FillKind::Solid: return QBrush(toQColor(cx.apply(fill.color)));
+    case model::FillKind::Bitmap: return std::nullopt;
+    case model::FillKind::LinearGradient:
+    case model::FillKind::RadialGradient:
+    case model::FillKind::FocalGradient: break;
+    }
     if (stops.isEmpty())
         return std::nullopt;
     // A gradient squeezed to nothing cannot be inverted for sampling; its

@@ -23,7 +23,7 @@ void unite(QPainterPath& area, const QPainterPath& piece)
 
 void addShape(QPainterPath& area, const model::Shape& shape, const QTransform& toDevice)
 {
-    for (const model::ShapeLayer& layer : shape.layers) {
+    for (const model::ShapeLayer& layer : shape.layers()) {
         for (const model::FillPath& fill : layer.fills)
             unite(area, toDevice.map(fill.path));
     }
@@ -42,7 +42,7 @@ void addText(QPainterPath& area, const model::Text& text, const QTransform& toDe
         for (const model::PlacedGlyph& placed : run.glyphs) {
             if (placed.index < run.font->glyphs.size()) {
                 const QTransform glyphToDevice = QTransform(scale, 0, 0, scale, placed.x, run.y) * textToDevice;
-                const QPainterPath& outline = run.font->glyphs[placed.index].outline;
+                const QPainterPath& outline = run.font->outline(placed.index);
                 glyphs.setFillRule(outline.fillRule());
                 glyphs.addPath(glyphToDevice.map(outline));
             }

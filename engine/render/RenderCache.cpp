@@ -1,5 +1,6 @@
 #include "RenderCache.h"
 
+#include "FillBrush.h"
 #include "FillGeometry.h"
 
 #include <algorithm>
@@ -38,13 +39,17 @@ const QImage& RenderCache::transformedBitmap(const model::Bitmap& bitmap, const 
 {
     if (cx.isIdentity() || bitmap.image().isNull())
         return bitmap.image();
-    BitmapEntries& entries = m_bitmaps[&bitmap];
-    if (touch(entries, [&cx](const auto& e) { return e.first == cx; }))
-        return entries.front().second;
-    if (entries.size() >= transformsPerBitmap)
-        entries.pop_back();
-    entries.emplace_front(cx, model::applyColorTransform(bitmap.image(), cx));
-    return entries.front().second;
+    if (touch(m_bitmaps, [&](const TransformedBitmap& e) { return e.bitmap == &bitmap && e.cx == cx; }))
+        return m_bitmaps.front().image;
+    m_bitmaps.push_front({&bitmap, cx, model::applyColorTransform(bitmap.image(), cx)});
+    m_bitmapBytes += m_bitmaps.front().image.sizeInBytes();
+    // The one just made stays even when it alone is past the budget.
+    while (m_bitmaps.size() > 1
+           && (m_bitmaps.size() > maxTransformedBitmaps || m_bitmapBytes > transformedBitmapBytes)) {
+        m_bitmapBytes -= m_bitmaps.back().image.sizeInBytes();
+        m_bitmaps.pop_back();
+    }
+    return m_bitmaps.front().image;
 }
 
 const std::vector<QPainterPath>& RenderCache::contourGroups(const model::FillPath& fill)
@@ -55,19 +60,37 @@ const std::vector<QPainterPath>& RenderCache::contourGroups(const model::FillPat
     return it->second;
 }
 
+const QGradientStops& RenderCache::gradientStops(const model::Gradient& gradient, const model::ColorTransform& cx)
+{
+    GradientEntries& entries = m_gradients[&gradient];
+    if (touch(entries, [&cx](const auto& e) { return e.first == cx; }))
+        return entries.front().second;
+    if (entries.size() >= transformsPerGradient)
+        entries.pop_back();
+    entries.emplace_front(cx, render::gradientStops(gradient, cx));
+    return entries.front().second;
+}
+
+// A morph's shapes come and go; what is keyed by their parts goes with them,
+// before a new shape can reuse the addresses.
 void RenderCache::forgetShape(const model::Shape& shape)
 {
-    for (const model::ShapeLayer& layer : shape.layers)
-        for (const model::FillPath& fill : layer.fills)
+    for (const model::ShapeLayer& layer : shape.layers()) {
+        for (const model::FillPath& fill : layer.fills) {
             m_groups.erase(&fill);
+            m_gradients.erase(&fill.style.gradient);
+        }
+    }
 }
 
 void RenderCache::clear()
 {
     m_morphs.clear();
     m_bitmaps.clear();
+    m_bitmapBytes = 0;
     m_groups.clear();
     m_layers.clear();
+    m_gradients.clear();
 }
 
 } // namespace engine::render

@@ -13,6 +13,7 @@
 #include "model/Shape.h"
 #include "VideoFrameSource.h"
 
+#include <QGradient>
 #include <QImage>
 #include <QPainterPath>
 
@@ -29,8 +30,13 @@ class RenderCache {
 public:
     // A tween asks for each ratio on every redraw.
     static constexpr std::size_t ratiosPerMorph = 8;
-    // An instance that fades asks for the same transforms frame after frame.
-    static constexpr std::size_t transformsPerBitmap = 4;
+    // An instance that fades asks for the same transforms frame after frame;
+    // recoloured copies are kept least recently used first out, within a
+    // count and a byte budget over all bitmaps.
+    static constexpr std::size_t maxTransformedBitmaps = 64;
+    static constexpr qsizetype transformedBitmapBytes = 64LL * 1024 * 1024;
+    // Gradients are recoloured the same way.
+    static constexpr std::size_t transformsPerGradient = 4;
 
     std::shared_ptr<const model::Shape> morphShape(const model::MorphShape& morph, std::uint16_t ratio);
     // The bitmap's image with 'cx' applied to every pixel.
@@ -40,6 +46,9 @@ public:
     const std::vector<QPainterPath>& contourGroups(const model::FillPath& fill);
     // Pictures of filtered and cacheAsBitmap objects, kept between frames.
     LayerCache& layers() { return m_layers; }
+    // The gradient's stops through 'cx' (linear-light ones are costly to
+    // sample), worked out once and kept while the gradient is drawn.
+    const QGradientStops& gradientStops(const model::Gradient& gradient, const model::ColorTransform& cx);
 
     void clear();
 
@@ -51,12 +60,19 @@ private:
     void forgetShape(const model::Shape& shape);
 
     using MorphEntries = std::list<std::pair<std::uint16_t, std::shared_ptr<const model::Shape>>>;
-    using BitmapEntries = std::list<std::pair<model::ColorTransform, QImage>>;
+    struct TransformedBitmap {
+        const model::Bitmap* bitmap;
+        model::ColorTransform cx;
+        QImage image;
+    };
+    using GradientEntries = std::list<std::pair<model::ColorTransform, QGradientStops>>;
     std::unordered_map<const model::MorphShape*, MorphEntries> m_morphs;
-    std::unordered_map<const model::Bitmap*, BitmapEntries> m_bitmaps;
+    std::list<TransformedBitmap> m_bitmaps; // most recently used first
+    qsizetype m_bitmapBytes = 0;
     std::unordered_map<const model::FillPath*, std::vector<QPainterPath>> m_groups;
     std::unique_ptr<VideoFrameSource> m_video;
     LayerCache m_layers;
+    std::unordered_map<const model::Gradient*, GradientEntries> m_gradients;
 };
 
 } // namespace engine::render

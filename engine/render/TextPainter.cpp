@@ -20,7 +20,7 @@ void paintText(QPainter& painter, const model::Text& text, const QTransform& toD
         for (const model::PlacedGlyph& placed : run.glyphs) {
             if (placed.index >= run.font->glyphs.size())
                 continue;
-            const QPainterPath& outline = run.font->glyphs[placed.index].outline;
+            const QPainterPath& outline = run.font->outline(placed.index);
             if (outline.isEmpty())
                 continue;
             painter.setTransform(QTransform(scale, 0, 0, scale, placed.x, run.y) * textToDevice);

@@ -41,7 +41,7 @@ bool hitsCharacter(const model::Movie& movie, std::uint16_t id, QPointF local, i
         if (!shape->bounds.contains(local))
             return false;
         bool hasFills = false;
-        for (const model::ShapeLayer& layer : shape->layers) {
+        for (const model::ShapeLayer& layer : shape->layers()) {
             for (const model::FillPath& fill : layer.fills) {
                 hasFills = true;
                 if (fill.path.contains(local))

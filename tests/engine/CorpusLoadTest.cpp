@@ -136,7 +136,7 @@ TEST(CorpusLoad, HeadersAndFlags)
     bool sawFocal = false;
     for (const auto& [id, character] : focal->characters)
         if (const auto* shape = dynamic_cast<const Shape*>(character.get()))
-            for (const auto& layer : shape->layers)
+            for (const auto& layer : shape->layers())
                 for (const auto& fill : layer.fills)
                     sawFocal |= fill.style.kind == FillKind::FocalGradient;
     EXPECT_TRUE(sawFocal);

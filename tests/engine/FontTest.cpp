@@ -56,9 +56,9 @@ TEST_P(FontEmTest, Font2And3ReadGlyphsCodesAndLayoutInTheirOwnUnits)
     EXPECT_EQ(font->ascent, 900 * scale);
     EXPECT_EQ(font->descent, 200 * scale);
     EXPECT_EQ(font->glyphs[1].advance, 350 * scale);
-    EXPECT_EQ(font->glyphs[0].outline.boundingRect(), QRectF(0, -700 * scale, 500 * scale, 700 * scale));
+    EXPECT_EQ(font->outline(0).boundingRect(), QRectF(0, -700 * scale, 500 * scale, 700 * scale));
     // The outline is filled, not only its box: its middle is inside.
-    EXPECT_TRUE(font->glyphs[1].outline.contains(QPointF(150 * scale, -200 * scale)));
+    EXPECT_TRUE(font->outline(1).contains(QPointF(150 * scale, -200 * scale)));
     EXPECT_EQ(font->glyphFor(U'B'), 1u);
     EXPECT_EQ(font->glyphFor(U'中'), 2u);
     EXPECT_FALSE(font->glyphFor(U'Z').has_value());
@@ -89,7 +89,7 @@ TEST_P(FontInfoTest, CodeTableBecomesUnicode)
     ASSERT_EQ(font->glyphs.size(), 1u) << c.what;
     EXPECT_EQ(font->name, QStringLiteral("Old Face")) << c.what;
     EXPECT_EQ(std::uint32_t(font->glyphs[0].code), std::uint32_t(c.expected)) << c.what;
-    EXPECT_FALSE(font->glyphs[0].outline.isEmpty()) << c.what;
+    EXPECT_FALSE(font->outline(0).isEmpty()) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,14 +130,14 @@ TEST(FontDamageTest, OffsetsOutsideTheTagAndCutLayoutsKeepWhatWasRead)
     const auto* cut = movie->character<model::Font>(4);
     ASSERT_NE(cut, nullptr);
     ASSERT_EQ(cut->glyphs.size(), 2u);
-    EXPECT_FALSE(cut->glyphs[1].outline.isEmpty());
+    EXPECT_FALSE(cut->outline(1).isEmpty());
     EXPECT_EQ(cut->glyphFor(U'B'), 1u);
 
     const auto* broken = movie->character<model::Font>(5);
     ASSERT_NE(broken, nullptr);
     ASSERT_EQ(broken->glyphs.size(), 2u);
-    EXPECT_FALSE(broken->glyphs[0].outline.isEmpty());
-    EXPECT_TRUE(broken->glyphs[1].outline.isEmpty());
+    EXPECT_FALSE(broken->outline(0).isEmpty());
+    EXPECT_TRUE(broken->outline(1).isEmpty());
     EXPECT_FALSE(movie->problems.empty());
 }
 

@@ -188,9 +188,10 @@ TEST_F(MaskTest, StaticTextAsMask)
     // Two square "glyphs" 1024 units on a side, drawn 20 px high, the second
     // 100 px along the baseline: the stage shows through both and nowhere else.
     auto font = std::make_shared<model::Font>(30);
-    model::Glyph glyph;
-    glyph.outline.addRect(0, -1024, 1024, 1024);
-    font->glyphs.push_back(glyph);
+    font->glyphs.push_back(model::Glyph{});
+    QPainterPath square;
+    square.addRect(0, -1024, 1024, 1024);
+    font->setOutlines({square});
     auto text = std::make_shared<model::Text>(31);
     text->bounds = px(0, 0, 200, 100);
     model::TextRun run;

@@ -63,8 +63,8 @@ TEST(ModelShape, RectangleBecomesOneClosedFill)
     const auto got = loadShape(d);
     ASSERT_NE(got.shape, nullptr);
     EXPECT_EQ(got.shape->bounds, QRectF(100, 200, 400, 300));
-    ASSERT_EQ(got.shape->layers.size(), 1u);
-    const auto& layer = got.shape->layers[0];
+    ASSERT_EQ(got.shape->layers().size(), 1u);
+    const auto& layer = got.shape->layers()[0];
     ASSERT_EQ(layer.fills.size(), 1u);
     EXPECT_TRUE(layer.strokes.empty());
     const auto& fill = layer.fills[0];
@@ -96,9 +96,9 @@ TEST_P(ModelShapeHole, InnerOutlineWithFillOnTheOtherSideIsAHole)
     const auto got = loadShape(d);
     ASSERT_NE(got.shape, nullptr);
     EXPECT_EQ(got.shape->nonZeroWinding, GetParam());
-    ASSERT_EQ(got.shape->layers.size(), 1u);
-    ASSERT_EQ(got.shape->layers[0].fills.size(), 1u);
-    const QPainterPath& path = got.shape->layers[0].fills[0].path;
+    ASSERT_EQ(got.shape->layers().size(), 1u);
+    ASSERT_EQ(got.shape->layers()[0].fills.size(), 1u);
+    const QPainterPath& path = got.shape->layers()[0].fills[0].path;
     EXPECT_EQ(path.fillRule(), GetParam() ? Qt::WindingFill : Qt::OddEvenFill);
     EXPECT_EQ(subpathCount(path), 2);
     EXPECT_TRUE(path.contains(QPointF(50, 50)));
@@ -128,8 +128,8 @@ TEST(ModelShape, SharedEdgeBetweenTwoFillsClosesBoth)
     d.lineTo(0, 0);
     const auto got = loadShape(d);
     ASSERT_NE(got.shape, nullptr);
-    ASSERT_EQ(got.shape->layers.size(), 1u);
-    const auto& layer = got.shape->layers[0];
+    ASSERT_EQ(got.shape->layers().size(), 1u);
+    const auto& layer = got.shape->layers()[0];
     ASSERT_EQ(layer.fills.size(), 2u);
     const FillPath* fa = fillWithColor(layer, 10);
     const FillPath* fb = fillWithColor(layer, 20);
@@ -158,7 +158,7 @@ TEST(ModelShape, SelfTouchingOutlineKeepsEveryEdge)
               fill);
     const auto got = loadShape(d);
     ASSERT_NE(got.shape, nullptr);
-    const QPainterPath& path = got.shape->layers.at(0).fills.at(0).path;
+    const QPainterPath& path = got.shape->layers().at(0).fills.at(0).path;
     EXPECT_EQ(countOf(path, QPainterPath::LineToElement), 8);
     EXPECT_TRUE(path.contains(QPointF(50, 50)));
     EXPECT_TRUE(path.contains(QPointF(150, 150)));
@@ -179,7 +179,7 @@ TEST(ModelShape, CurvesBecomeQuadraticSegments)
     d.curveTo(-100, -100, 0, -100);
     const auto got = loadShape(d);
     ASSERT_NE(got.shape, nullptr);
-    const QPainterPath& path = got.shape->layers.at(0).fills.at(0).path;
+    const QPainterPath& path = got.shape->layers().at(0).fills.at(0).path;
     EXPECT_EQ(countOf(path, QPainterPath::CurveToElement), 4);
     EXPECT_TRUE(path.contains(QPointF(0, 0)));
     EXPECT_TRUE(path.contains(QPointF(60, 60))); // outside the straight diamond, inside the curve
@@ -187,7 +187,7 @@ TEST(ModelShape, CurvesBecomeQuadraticSegments)
     const QRectF box = path.boundingRect();
     EXPECT_NEAR(box.left(), -100, 1);
     EXPECT_NEAR(box.bottom(), 100, 1);
-    EXPECT_EQ(got.shape->layers[0].fills[0].style.color, (Rgba{1, 2, 3, 255}));
+    EXPECT_EQ(got.shape->layers()[0].fills[0].style.color, (Rgba{1, 2, 3, 255}));
 }
 
 TEST(ModelShape, StrokesJoinConnectedEdgesPerLineStyle)
@@ -206,8 +206,8 @@ TEST(ModelShape, StrokesJoinConnectedEdgesPerLineStyle)
     d.lineTo(600, 500);
     const auto got = loadShape(d);
     ASSERT_NE(got.shape, nullptr);
-    ASSERT_EQ(got.shape->layers.size(), 1u);
-    const auto& strokes = got.shape->layers[0].strokes;
+    ASSERT_EQ(got.shape->layers().size(), 1u);
+    const auto& strokes = got.shape->layers()[0].strokes;
     ASSERT_EQ(strokes.size(), 2u);
     EXPECT_EQ(strokes[0].style.width, 20);
     EXPECT_EQ(strokes[1].style.width, 100);
@@ -216,7 +216,7 @@ TEST(ModelShape, StrokesJoinConnectedEdgesPerLineStyle)
     EXPECT_EQ(subpathCount(strokes[0].path), 3);
     EXPECT_EQ(countOf(strokes[0].path, QPainterPath::LineToElement), 4);
     EXPECT_EQ(subpathCount(strokes[1].path), 1);
-    EXPECT_TRUE(got.shape->layers[0].fills.empty());
+    EXPECT_TRUE(got.shape->layers()[0].fills.empty());
 }
 
 TEST(ModelShape, NewStylesStartANewLayerWithItsOwnArrays)
@@ -231,14 +231,14 @@ TEST(ModelShape, NewStylesStartANewLayerWithItsOwnArrays)
     d.rectangle(50, 50, 100, 100, second, line);
     const auto got = loadShape(d);
     ASSERT_NE(got.shape, nullptr);
-    ASSERT_EQ(got.shape->layers.size(), 2u);
-    ASSERT_EQ(got.shape->layers[0].fills.size(), 1u);
-    EXPECT_EQ(got.shape->layers[0].fills[0].style.color.r, 1);
-    ASSERT_EQ(got.shape->layers[1].fills.size(), 1u);
-    EXPECT_EQ(got.shape->layers[1].fills[0].style.color.r, 3); // index 2 of the new array
-    EXPECT_EQ(got.shape->layers[1].fills[0].path.boundingRect(), QRectF(50, 50, 100, 100));
-    ASSERT_EQ(got.shape->layers[1].strokes.size(), 1u);
-    EXPECT_EQ(got.shape->layers[1].strokes[0].style.width, 40);
+    ASSERT_EQ(got.shape->layers().size(), 2u);
+    ASSERT_EQ(got.shape->layers()[0].fills.size(), 1u);
+    EXPECT_EQ(got.shape->layers()[0].fills[0].style.color.r, 1);
+    ASSERT_EQ(got.shape->layers()[1].fills.size(), 1u);
+    EXPECT_EQ(got.shape->layers()[1].fills[0].style.color.r, 3); // index 2 of the new array
+    EXPECT_EQ(got.shape->layers()[1].fills[0].path.boundingRect(), QRectF(50, 50, 100, 100));
+    ASSERT_EQ(got.shape->layers()[1].strokes.size(), 1u);
+    EXPECT_EQ(got.shape->layers()[1].strokes[0].style.width, 40);
 }
 
 TEST(ModelShape, IndicesInTheNewStyleRecordReferToTheNewArrays)
@@ -253,10 +253,10 @@ TEST(ModelShape, IndicesInTheNewStyleRecordReferToTheNewArrays)
     d.rectangle(200, 0, 100, 100, 1); // index 1 fits the old widths, so it rides on the new-style record
     const auto got = loadShape(d);
     ASSERT_NE(got.shape, nullptr);
-    ASSERT_EQ(got.shape->layers.size(), 2u);
-    ASSERT_EQ(got.shape->layers[1].fills.size(), 1u);
-    EXPECT_EQ(got.shape->layers[1].fills[0].style.color.r, 3);
-    EXPECT_EQ(got.shape->layers[1].fills[0].path.boundingRect(), QRectF(200, 0, 100, 100));
+    ASSERT_EQ(got.shape->layers().size(), 2u);
+    ASSERT_EQ(got.shape->layers()[1].fills.size(), 1u);
+    EXPECT_EQ(got.shape->layers()[1].fills[0].style.color.r, 3);
+    EXPECT_EQ(got.shape->layers()[1].fills[0].path.boundingRect(), QRectF(200, 0, 100, 100));
 }
 
 TEST(ModelShape, StyleIndexBeyondTheArraysMeansNone)
@@ -268,9 +268,9 @@ TEST(ModelShape, StyleIndexBeyondTheArraysMeansNone)
     d.rectangle(20, 0, 10, 10, 2);
     const auto got = loadShape(d);
     ASSERT_NE(got.shape, nullptr);
-    ASSERT_EQ(got.shape->layers.size(), 1u);
-    ASSERT_EQ(got.shape->layers[0].fills.size(), 1u);
-    EXPECT_EQ(got.shape->layers[0].fills[0].style.color.r, 2);
+    ASSERT_EQ(got.shape->layers().size(), 1u);
+    ASSERT_EQ(got.shape->layers()[0].fills.size(), 1u);
+    EXPECT_EQ(got.shape->layers()[0].fills[0].style.color.r, 2);
 }
 
 TEST(ModelShape, GradientFillsKeepStopsModesAndMatrix)
@@ -293,7 +293,7 @@ TEST(ModelShape, GradientFillsKeepStopsModesAndMatrix)
     d.rectangle(400, 0, 100, 100, 3);
     const auto got = loadShape(d);
     ASSERT_NE(got.shape, nullptr);
-    const auto& fills = got.shape->layers.at(0).fills;
+    const auto& fills = got.shape->layers().at(0).fills;
     ASSERT_EQ(fills.size(), 3u);
 
     EXPECT_EQ(fills[0].style.kind, FillKind::LinearGradient);
@@ -335,7 +335,7 @@ TEST_P(ModelShapeBitmapFill, TypeGivesTilingAndSmoothing)
     d.rectangle(0, 0, 100, 100, 1);
     const auto got = loadShape(d);
     ASSERT_NE(got.shape, nullptr);
-    const auto& style = got.shape->layers.at(0).fills.at(0).style;
+    const auto& style = got.shape->layers().at(0).fills.at(0).style;
     EXPECT_EQ(style.kind, FillKind::Bitmap);
     EXPECT_EQ(style.bitmapId, 0xFFFF);
     EXPECT_EQ(style.bitmapRepeats, GetParam().repeats);
@@ -375,7 +375,7 @@ TEST(ModelShape, LineStyle2FieldsAndFilledStroke)
     d.lineTo(100, 100);
     const auto got = loadShape(d);
     ASSERT_NE(got.shape, nullptr);
-    const auto& strokes = got.shape->layers.at(0).strokes;
+    const auto& strokes = got.shape->layers().at(0).strokes;
     ASSERT_EQ(strokes.size(), 2u);
     const LineStyle& a = strokes[0].style;
     EXPECT_EQ(a.width, 60);
@@ -406,8 +406,8 @@ TEST(ModelShape, ShapeOneColoursAreOpaqueRgb)
     d.rectangle(0, 0, 100, 100, fill, line);
     const auto got = loadShape(d);
     ASSERT_NE(got.shape, nullptr);
-    EXPECT_EQ(got.shape->layers.at(0).fills.at(0).style.color, (Rgba{40, 50, 60, 255}));
-    EXPECT_EQ(got.shape->layers.at(0).strokes.at(0).style.color, (Rgba{70, 80, 90, 255}));
+    EXPECT_EQ(got.shape->layers().at(0).fills.at(0).style.color, (Rgba{40, 50, 60, 255}));
+    EXPECT_EQ(got.shape->layers().at(0).strokes.at(0).style.color, (Rgba{70, 80, 90, 255}));
 }
 
 // ---- damaged shapes ---------------------------------------------------------
@@ -429,8 +429,8 @@ TEST(ModelShape, TruncatedRecordsKeepTheLayersBefore)
     const auto movie = loadMovie(w.toBytes());
     const auto* shape = movie->character<Shape>(1);
     ASSERT_NE(shape, nullptr);
-    ASSERT_GE(shape->layers.size(), 1u);
-    EXPECT_EQ(shape->layers[0].fills.at(0).path.boundingRect(), QRectF(0, 0, 100, 100));
+    ASSERT_GE(shape->layers().size(), 1u);
+    EXPECT_EQ(shape->layers()[0].fills.at(0).path.boundingRect(), QRectF(0, 0, 100, 100));
     ASSERT_FALSE(movie->problems.empty());
     EXPECT_NE(movie->problems[0].find("shape 1: records cut short"), std::string::npos) << movie->problems[0];
 }
@@ -451,7 +451,7 @@ TEST(ModelShape, HugeStyleCountsAreRefusedBeforeAllocating)
         const auto movie = loadMovie(w.toBytes());
         const auto* shape = movie->character<Shape>(1);
         ASSERT_NE(shape, nullptr) << code;
-        EXPECT_TRUE(shape->layers.empty());
+        EXPECT_TRUE(shape->layers().empty());
         ASSERT_FALSE(movie->problems.empty());
         EXPECT_NE(movie->problems[0].find("styles cut short"), std::string::npos);
     }

@@ -169,8 +169,8 @@ TEST(MorphTest, DrawingKeepsTheLastRatiosShown)
     const auto half = cache.morphShape(*morph, 32768);
     EXPECT_EQ(cache.morphShape(*morph, 32768), half) << "the same ratio built twice";
     EXPECT_NE(cache.morphShape(*morph, 0), half);
-    ASSERT_EQ(half->layers.size(), 1u);
-    EXPECT_EQ(half->layers[0].fills[0].path.boundingRect(), QRectF(1000, 0, 600, 600));
+    ASSERT_EQ(half->layers().size(), 1u);
+    EXPECT_EQ(half->layers()[0].fills[0].path.boundingRect(), QRectF(1000, 0, 600, 600));
     // Past its bound the cache lets the ratio used longest ago go.
     for (std::uint16_t ratio = 1; ratio <= engine::render::RenderCache::ratiosPerMorph; ++ratio)
         cache.morphShape(*morph, ratio);
@@ -250,7 +250,7 @@ TEST(MorphTest, CorpusMorphsPairEveryEdge)
             ++morphs;
             EXPECT_FALSE(morph->startEdges.empty()) << name << " morph " << id;
             EXPECT_EQ(morph->startEdges.size(), morph->endEdges.size()) << name << " morph " << id;
-            EXPECT_FALSE(morph->build(32768)->layers.empty()) << name << " morph " << id;
+            EXPECT_FALSE(morph->build(32768)->layers().empty()) << name << " morph " << id;
         }
         for (const auto& p : movie->problems)
             EXPECT_EQ(p.find("morph"), std::string::npos) << name << ": " << p;

@@ -136,7 +136,7 @@ TEST(RenderFillGroupsTest, TracedCorpusArtworkMatchesThePlainPath)
     const auto movie = engine::model::loadMovieFile(QDir(dir).filePath(QStringLiteral("pi2001_intro.swf")));
     const auto* shape = movie->character<engine::model::Shape>(24);
     ASSERT_TRUE(shape);
-    const FillPath& fill = shape->layers.at(0).fills.at(0);
+    const FillPath& fill = shape->layers().at(0).fills.at(0);
     ASSERT_FALSE(buildContourGroups(fill.path).empty());
     expectSamePicture(fill, QTransform::fromScale(0.04, 0.04) * QTransform::fromTranslate(200, 150));
 }

@@ -60,19 +60,19 @@ model::FillStyle gradientFill(model::FillKind kind, QRectF squareTwips, std::vec
 model::Shape& addFilledRect(MovieBuilder& b, std::uint16_t id, QRectF twips, const model::FillStyle& fill)
 {
     model::Shape& shape = b.addRect(id, twips, {});
-    shape.layers[0].fills[0].style = fill;
+    shape.layers()[0].fills[0].style = fill;
     return shape;
 }
 
 model::Shape& addLine(MovieBuilder& b, std::uint16_t id, QPointF fromPx, QPointF toPx, model::LineStyle style)
 {
     model::Shape& shape = b.addRect(id, tw(0, 0, 200, 100), {});
-    shape.layers[0].fills.clear();
+    shape.layers()[0].fills.clear();
     model::StrokePath stroke;
     stroke.style = style;
     stroke.path.moveTo(fromPx * 20);
     stroke.path.lineTo(toPx * 20);
-    shape.layers[0].strokes.push_back(stroke);
+    shape.layers()[0].strokes.push_back(stroke);
     return shape;
 }
 

@@ -131,7 +131,7 @@ public:
         fill.style.color = color;
         fill.path.addRect(twips);
         layer.fills.push_back(fill);
-        shape->layers.push_back(layer);
+        shape->layers().push_back(layer);
         m_movie->characters[id] = shape;
         return *shape;
     }
