@@ -2,11 +2,13 @@
 
 #include "Character.h"
 #include "Color.h"
+#include "Sprite.h"
 #include "Timeline.h"
 
 #include <QRectF>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,8 @@ struct Movie {
     Timeline root;
     Dictionary characters;
     std::map<std::string, std::uint16_t> exports; // ExportAssets: linkage name -> character
+    // What createEmptyMovieClip places: one empty frame, in no dictionary.
+    std::shared_ptr<const Sprite> emptyClip = std::make_shared<const Sprite>(0);
     std::map<int, int> tagCounts;       // tag code -> how many (main list and sprites)
     std::vector<std::string> problems;  // what a forgiving reader passed over
 

@@ -115,7 +115,7 @@ void DisplayListPainter::paintList(const timeline::DisplayList& list, const QTra
             }
             continue;
         }
-        if (!instance.character)
+        if (!instance.character || instance.runtime.hidden)
             continue;
         if (masksChanged)
             applyMasks();

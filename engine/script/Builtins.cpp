@@ -27,6 +27,7 @@ void installBuiltins(Vm& vm)
     installDateLibrary(vm);
     installGlobalFunctions(vm);
     installClipLibrary(vm);
+    installMovieClipLibrary(vm);
     installSystemLibrary(vm);
     installXmlLibrary(vm);
     installSharedObjectLibrary(vm);

@@ -17,6 +17,7 @@ void installMathLibrary(Vm& vm);
 void installDateLibrary(Vm& vm);
 void installGlobalFunctions(Vm& vm);
 void installClipLibrary(Vm& vm);
+void installMovieClipLibrary(Vm& vm);
 void installSystemLibrary(Vm& vm);
 void installXmlLibrary(Vm& vm);
 void installSharedObjectLibrary(Vm& vm);

@@ -1,41 +1,61 @@
-// What the plain object standing for a timeline offers until movie clips
-// have objects of their own: the frame properties and the timeline methods,
-// aimed at the timeline the object controls.
+// The timeline side of a movie clip: the frame properties and the playhead
+// methods, aimed at the running timeline or, on a stage, at the clip's own.
 
 #include "Builtins.h"
+#include "DisplayBinding.h"
 #include "Vm.h"
 #include "timeline/ScriptHost.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace engine::script {
 
 namespace {
 
-timeline::TimelineControl* controlOf(CallContext& c)
+// The running timeline's control, or on a stage the clip's own.
+class ClipTimeline {
+public:
+    explicit ClipTimeline(CallContext& c)
+    {
+        Object* o = c.thisObject();
+        if (!o)
+            return;
+        if (DisplayBinding* display = c.vm.display(); display && !o->control)
+            held_ = display->controlFor(o);
+        control_ = held_ ? held_.get() : o->control;
+    }
+    timeline::TimelineControl* operator->() const { return control_; }
+    explicit operator bool() const { return control_ != nullptr; }
+
+private:
+    std::unique_ptr<timeline::TimelineControl> held_;
+    timeline::TimelineControl* control_ = nullptr;
+};
+
+ClipTimeline controlOf(CallContext& c)
 {
-    Object* o = c.thisObject();
-    return o ? o->control : nullptr;
+    return ClipTimeline(c);
 }
 
 Value play(CallContext& c)
 {
-    if (auto* t = controlOf(c))
+    if (auto t = controlOf(c))
         t->play();
     return {};
 }
 
 Value stop(CallContext& c)
 {
-    if (auto* t = controlOf(c))
+    if (auto t = controlOf(c))
         t->stop();
     return {};
 }
 
 Value step(CallContext& c, int delta)
 {
-    if (auto* t = controlOf(c)) {
+    if (auto t = controlOf(c)) {
         t->gotoFrame(t->currentFrame() + delta);
         t->stop();
     }
@@ -47,7 +67,7 @@ Value prevFrame(CallContext& c) { return step(c, -1); }
 
 Value gotoAnd(CallContext& c, bool playing)
 {
-    auto* t = controlOf(c);
+    auto t = controlOf(c);
     if (!t)
         return {};
     Value frame = c.arg(c.args.size() > 1 ? 1 : 0);
@@ -79,19 +99,19 @@ Value gotoAndStop(CallContext& c) { return gotoAnd(c, false); }
 // Every byte of a local movie is loaded from the start.
 Value bytesLoaded(CallContext& c)
 {
-    auto* t = controlOf(c);
+    auto t = controlOf(c);
     return Value::number(t ? t->frameCount() : 0);
 }
 
 Value currentFrameGetter(CallContext& c)
 {
-    auto* t = controlOf(c);
+    auto t = controlOf(c);
     return t ? Value::number(t->currentFrame() + 1) : Value();
 }
 
 Value totalFramesGetter(CallContext& c)
 {
-    auto* t = controlOf(c);
+    auto t = controlOf(c);
     return t ? Value::number(t->frameCount()) : Value();
 }
 

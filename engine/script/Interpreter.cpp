@@ -1,5 +1,6 @@
 // The action interpreter: runs action records straight from their bytes.
 
+#include "DisplayBinding.h"
 #include "FunctionCode.h"
 #include "Frame.h"
 #include "NumberText.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace engine::script {
@@ -519,10 +521,18 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
         for (std::size_t i = 0; i < count; ++i)
             args.push_back(pop(frame));
     };
-    auto control = [&]() -> timeline::TimelineControl* {
-        Object* t = timelineOf(frame);
-        return t ? t->control : nullptr;
+    // Timelines other than the running one are reached through the display
+    // binding; its control lasts until the next timeline action asks again.
+    std::unique_ptr<timeline::TimelineControl> heldControl;
+    auto controlOf = [&](Object* t) -> timeline::TimelineControl* {
+        if (!t)
+            return nullptr;
+        if (t->control || !display_)
+            return t->control;
+        heldControl = display_->controlFor(t);
+        return heldControl.get();
     };
+    auto control = [&]() -> timeline::TimelineControl* { return controlOf(timelineOf(frame)); };
     auto gotoFrame2 = [&](Value frameValue, bool play, int bias) {
         timeline::TimelineControl* c = control();
         if (frameValue.isString()) {
@@ -530,8 +540,7 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             std::string_view text = s;
             auto colon = text.rfind(':');
             if (colon != std::string_view::npos) {
-                Object* t = resolveTarget(frame, text.substr(0, colon)).asObject();
-                c = t ? t->control : nullptr;
+                c = controlOf(resolveTarget(frame, text.substr(0, colon)).asObject());
                 text = text.substr(colon + 1);
             }
             if (!c)

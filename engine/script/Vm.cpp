@@ -1,6 +1,7 @@
 #include "Vm.h"
 
 #include "Builtins.h"
+#include "DisplayBinding.h"
 #include "FunctionCode.h"
 #include "NumberText.h"
 #include "ScriptAbort.h"
@@ -431,6 +432,10 @@ bool Vm::lookup(Object* o, std::string_view name, Value receiver, Value& out)
             out = prop->getter ? call(Value::object(prop->getter), receiver, {}) : prop->value;
             return true;
         }
+        // A clip's named children come after its own variables and before
+        // what it inherits.
+        if (p == o && o->kind == ObjectKind::Clip && display_ && display_->childNamed(o, name, out))
+            return true;
     }
     out = Value();
     return false;

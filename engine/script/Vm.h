@@ -25,6 +25,7 @@ namespace engine::script {
 
 struct Frame;
 struct CodeBlock;
+class DisplayBinding;
 
 // What scripts reach outside the VM.
 class VmHost {
@@ -79,6 +80,10 @@ public:
     void pin(Object* o);
     void unpin(Object* o);
     void setRoot(Object* root) { root_ = root; }
+    // The movie's display tree, when the VM runs on a stage: clip objects
+    // then find their children by instance name.
+    void setDisplay(DisplayBinding* display) { display_ = display; }
+    DisplayBinding* display() const { return display_; }
     Object* root() const { return root_; }
 
     // The movie's clock: getTimer() and due interval callbacks.
@@ -197,6 +202,7 @@ private:
 
     Object* global_ = nullptr;
     Object* root_ = nullptr;
+    DisplayBinding* display_ = nullptr;
     Object* objectPrototype_ = nullptr;
     Object* functionPrototype_ = nullptr;
     Object* arrayPrototype_ = nullptr;

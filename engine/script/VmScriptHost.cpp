@@ -71,14 +71,27 @@ Object* VmScriptHost::timelineObject(const timeline::Instance* instance)
     return it->second;
 }
 
+void VmScriptHost::attach(timeline::TimelineDriver& driver, timeline::TimelineState& root)
+{
+    display_.attach(driver, root, timelineObject(nullptr));
+    vm_.setDisplay(&display_);
+}
+
+void VmScriptHost::stepEnded()
+{
+    display_.stepEnded();
+}
+
 bool VmScriptHost::run(const timeline::ScriptCall& call, timeline::TimelineControl& control)
 {
-    Object* timeline = timelineObject(call.target);
+    Object* timeline = display_.attached() ? display_.objectOf(call.target) : timelineObject(call.target);
     MoveTracker tracker(control);
     timeline::TimelineControl* saved = timeline->control;
     timeline->control = &tracker;
+    display_.enter(timeline);
     vm_.run(call.code, timeline, call.swfVersion);
     timeline->control = saved;
+    display_.leave();
     if (vm_.heap().allocatedSinceSweep() > collectAfter_) {
         vm_.collectGarbage();
         // Collect again once the live set has grown as much again.

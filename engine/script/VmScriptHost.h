@@ -1,10 +1,11 @@
 #pragma once
 
 // The script host the stage runs frame, init, button and clip-event actions
-// through. Each timeline gets a plain object standing for it, so scripts can
-// keep variables on it and drive it with play/stop/goto until movie clips
-// have objects of their own.
+// through. On a player, every timeline's object is its movie clip on the
+// display tree; without one (tests of the host alone) each timeline gets a
+// plain object that keeps its variables.
 
+#include "DisplayBinding.h"
 #include "Vm.h"
 #include "timeline/ScriptHost.h"
 
@@ -25,13 +26,17 @@ public:
     VmScriptHost(VmHost& host, io::Diagnostics& diagnostics, VmLimits limits = {});
 
     bool run(const timeline::ScriptCall& call, timeline::TimelineControl& control) override;
+    void attach(timeline::TimelineDriver& driver, timeline::TimelineState& root) override;
+    void stepEnded() override;
 
     // The object standing for a timeline (null: the root).
     Object* timelineObject(const timeline::Instance* instance);
     Vm& vm() { return vm_; }
+    DisplayBinding& display() { return display_; }
 
 private:
     Vm vm_;
+    DisplayBinding display_{vm_};
     // By instance serial (never reused), so a new instance at a freed address
     // does not inherit another's variables; the root has its own key.
     std::unordered_map<std::uint64_t, Object*> timelines_;

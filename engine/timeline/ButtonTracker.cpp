@@ -81,7 +81,7 @@ bool findHit(const model::Movie& movie, const DisplayList& list, const QTransfor
         return false;
     for (std::size_t i = list.size(); i-- > 0;) {
         const Instance& instance = list.instanceAt(i);
-        if (!instance.character || instance.placement.clipDepth)
+        if (!instance.character || instance.placement.clipDepth || instance.runtime.hidden)
             continue;
         const QTransform instanceToStage = instance.placement.matrix * toStage;
         if (instance.isButton()) {

@@ -68,6 +68,16 @@ bool DisplayList::remove(std::uint16_t depth)
     return true;
 }
 
+std::shared_ptr<Instance> DisplayList::take(std::uint16_t depth)
+{
+    auto it = lowerBound(depth);
+    if (it == m_entries.end() || it->first != depth)
+        return nullptr;
+    std::shared_ptr<Instance> taken = std::move(it->second);
+    m_entries.erase(it);
+    return taken;
+}
+
 std::size_t DisplayList::totalInstances() const
 {
     std::size_t total = m_entries.size();
@@ -111,6 +121,19 @@ DisplayList DisplayList::merged(const DisplayList& rebuilt, const DisplayList& p
         }
         result.m_entries.push_back(std::move(kept));
     }
+    bool added = false;
+    for (const Entry& entry : previous.m_entries) {
+        if (!entry.second->runtime.scriptCreated)
+            continue;
+        auto it = rebuilt.lowerBound(entry.first);
+        if (it != rebuilt.m_entries.end() && it->first == entry.first)
+            continue;
+        result.m_entries.push_back(entry);
+        added = true;
+    }
+    if (added)
+        std::sort(result.m_entries.begin(), result.m_entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.first < b.first; });
     return result;
 }
 

@@ -32,6 +32,9 @@ public:
     bool insert(std::uint16_t depth, Instance instance);
     bool insertShared(std::uint16_t depth, std::shared_ptr<Instance> instance);
     bool remove(std::uint16_t depth);
+    // Removes the instance at 'depth' and hands it over (null when none), so
+    // a caller still inside it can finish safely.
+    std::shared_ptr<Instance> take(std::uint16_t depth);
     void clear() { m_entries.clear(); }
 
     // Objects in this list and in every nested sprite list below it.
@@ -43,7 +46,9 @@ public:
 
     // The list a goto lands on: 'rebuilt' as the timeline gives it, except
     // that objects which stayed (same depth, character and placing frame as
-    // in 'previous') keep their running state, such as a sprite's playhead.
+    // in 'previous') keep their running state, such as a sprite's playhead;
+    // objects scripts created stay at their depths unless the timeline now
+    // fills them.
     static DisplayList merged(const DisplayList& rebuilt, const DisplayList& previous);
 
     friend bool operator==(const DisplayList& a, const DisplayList& b);

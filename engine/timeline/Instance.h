@@ -27,6 +27,11 @@ struct InstanceRuntime {
     std::optional<std::string> text;
     // The script side's object for this instance; 0 while it has none.
     std::uint64_t scriptObject = 0;
+    // Made by a script (attachMovie and its kin): timeline tags and gotos
+    // leave it alone until a script removes it.
+    bool scriptCreated = false;
+    // _visible set false: neither drawn nor hit by the pointer.
+    bool hidden = false;
 
     friend bool operator==(const InstanceRuntime&, const InstanceRuntime&) = default;
 };

@@ -30,8 +30,17 @@ MoviePlayer::MoviePlayer(std::shared_ptr<const model::Movie> movie, PlayerHosts 
     if (d->movie->actionScript3 && hosts.diagnostics)
         hosts.diagnostics->report("script", "this movie is scripted in ActionScript 3; its timeline plays without scripts");
     setCheckpointInterval(defaultCheckpointInterval);
+    if (hosts.scripts)
+        hosts.scripts->attach(d->driver, d->root);
     d->driver.beginStep(d->root);
     d->driver.start(d->root, d->movie->root, 0, nullptr);
+    stepEnded();
+}
+
+void MoviePlayer::stepEnded()
+{
+    if (d->hosts.scripts)
+        d->hosts.scripts->stepEnded();
 }
 
 MoviePlayer::~MoviePlayer() = default;
@@ -78,6 +87,7 @@ void MoviePlayer::gotoFrame(int frame)
             d->hosts.events->timelineJumped(RootTimelineKey, d->movie->root, d->root.frame);
         d->driver.runFrameActions(d->root, d->movie->root, 0, nullptr);
     }
+    stepEnded();
     d->buttons.refresh(d->root, d->movie->root, d->driver);
 }
 
@@ -85,6 +95,7 @@ void MoviePlayer::advance()
 {
     d->driver.beginStep(d->root);
     d->driver.advance(d->root, d->movie->root, 0, nullptr);
+    stepEnded();
     d->buttons.refresh(d->root, d->movie->root, d->driver);
 }
 
@@ -95,22 +106,30 @@ const DisplayList& MoviePlayer::displayList() const
 
 bool MoviePlayer::pointerMove(QPointF stagePoint)
 {
-    return d->buttons.move(d->root, d->movie->root, d->driver, stagePoint);
+    const bool changed = d->buttons.move(d->root, d->movie->root, d->driver, stagePoint);
+    stepEnded();
+    return changed;
 }
 
 bool MoviePlayer::pointerPress(QPointF stagePoint)
 {
-    return d->buttons.press(d->root, d->movie->root, d->driver, stagePoint);
+    const bool changed = d->buttons.press(d->root, d->movie->root, d->driver, stagePoint);
+    stepEnded();
+    return changed;
 }
 
 bool MoviePlayer::pointerRelease(QPointF stagePoint)
 {
-    return d->buttons.release(d->root, d->movie->root, d->driver, stagePoint);
+    const bool changed = d->buttons.release(d->root, d->movie->root, d->driver, stagePoint);
+    stepEnded();
+    return changed;
 }
 
 bool MoviePlayer::pointerLeave()
 {
-    return d->buttons.leave(d->root, d->movie->root, d->driver);
+    const bool changed = d->buttons.leave(d->root, d->movie->root, d->driver);
+    stepEnded();
+    return changed;
 }
 
 bool MoviePlayer::pointerOverButton() const

@@ -59,6 +59,8 @@ public:
     int checkpointInterval() const;
 
 private:
+    void stepEnded();
+
     struct State;
     std::unique_ptr<State> d;
 };

@@ -11,6 +11,8 @@
 namespace engine::timeline {
 
 struct Instance;
+struct TimelineState;
+class TimelineDriver;
 
 // What a script may do to the timeline it runs against (the root or a
 // sprite). Frames are 0-based.
@@ -55,6 +57,12 @@ public:
     // moved the playhead of 'control' (the timeline then runs the actions of
     // the frame it landed on).
     virtual bool run(const ScriptCall& call, TimelineControl& control) = 0;
+    // The player's live tree, which scripts reach by name and path; given
+    // once, before the first frame runs, and outliving the host's use of it.
+    virtual void attach(TimelineDriver& driver, TimelineState& root) { (void)driver, (void)root; }
+    // The player finished a step (a tick, an outside goto, pointer input):
+    // no timeline is being walked, so deferred work may change any of them.
+    virtual void stepEnded() {}
 };
 
 } // namespace engine::timeline

@@ -136,6 +136,30 @@ void TimelineDriver::start(TimelineState& state, const model::Timeline& timeline
     runFrameActions(state, timeline, level, owner);
 }
 
+std::unique_ptr<TimelineControl> TimelineDriver::control(TimelineState& state, const model::Timeline& timeline,
+                                                         int level, Instance* owner)
+{
+    return std::make_unique<ScriptedTimeline>(*this, state, timeline, level, owner);
+}
+
+std::optional<Instance> TimelineDriver::instantiate(std::uint16_t characterId, int level,
+                                                    const model::Placement& placement,
+                                                    std::shared_ptr<const model::Character> character)
+{
+    if (!character)
+        return create(characterId, 0, level, placement);
+    if (m_budget == 0 || level + 1 > m_limits.maxNesting)
+        return std::nullopt;
+    Instance instance;
+    instance.characterId = characterId;
+    instance.character = std::move(character);
+    instance.serial = ++m_nextSerial;
+    instance.placement = placement;
+    --m_budget;
+    startNested(instance, level);
+    return instance;
+}
+
 std::optional<Instance> TimelineDriver::create(std::uint16_t characterId, int frame, int level,
                                               const model::Placement& placement)
 {

@@ -7,6 +7,7 @@
 #include "model/Movie.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -69,6 +70,17 @@ public:
     // 'state'; true when it moved that playhead. Without a host nothing runs.
     bool runActions(TimelineState& state, const model::Timeline& timeline, std::span<const std::uint8_t> code,
                     int level, Instance* owner, ScriptSource source);
+
+    // A script's hold on another timeline than the one it runs on: gotos
+    // through it show the frame at once; its actions are the caller's to run.
+    std::unique_ptr<TimelineControl> control(TimelineState& state, const model::Timeline& timeline, int level,
+                                             Instance* owner);
+    // A new object that a script asked for, outside any frame's tags: a
+    // character of the movie, or 'character' itself when given (an empty
+    // clip). Its first frame is shown and its actions have run. Nothing when
+    // the movie's limits are reached.
+    std::optional<Instance> instantiate(std::uint16_t characterId, int level, const model::Placement& placement,
+                                        std::shared_ptr<const model::Character> character = nullptr);
 
     const PlayerHosts& hosts() const { return m_hosts; }
     // While set, frames are being rebuilt rather than played (a goto's

@@ -1,0 +1,410 @@
+#include "DisplayBinding.h"
+
+#include "Vm.h"
+#include "model/Sprite.h"
+#include "timeline/Instance.h"
+#include "timeline/ScriptHost.h"
+#include "timeline/TimelineDriver.h"
+
+#include <functional>
+#include <unordered_set>
+
+namespace engine::script {
+
+namespace {
+
+// The running timeline's own control, shared for one call.
+class Forwarding final : public timeline::TimelineControl {
+public:
+    explicit Forwarding(timeline::TimelineControl& inner) : inner_(inner) {}
+    int currentFrame() const override { return inner_.currentFrame(); }
+    int frameCount() const override { return inner_.frameCount(); }
+    bool isPlaying() const override { return inner_.isPlaying(); }
+    void play() override { inner_.play(); }
+    void stop() override { inner_.stop(); }
+    bool gotoFrame(int frame) override { return inner_.gotoFrame(frame); }
+    bool hasLabel(std::string_view label) const override { return inner_.hasLabel(label); }
+    bool gotoLabel(std::string_view label) override { return inner_.gotoLabel(label); }
+
+private:
+    timeline::TimelineControl& inner_;
+};
+
+// Rounds of deferred gotos whose landing frames jump again, per step.
+constexpr int kMaxDeferredRounds = 8;
+
+} // namespace
+
+// Another timeline than the running one: a goto moves it now when no
+// running script is inside it, otherwise when the step ends.
+class DisplayBinding::ClipControl final : public timeline::TimelineControl {
+public:
+    ClipControl(DisplayBinding& binding, Object* clip, std::unique_ptr<timeline::TimelineControl> inner)
+        : binding_(binding), clip_(clip), inner_(std::move(inner))
+    {
+    }
+    int currentFrame() const override { return inner_->currentFrame(); }
+    int frameCount() const override { return inner_->frameCount(); }
+    bool isPlaying() const override { return inner_->isPlaying(); }
+    void play() override { inner_->play(); }
+    void stop() override { inner_->stop(); }
+    bool gotoFrame(int frame) override
+    {
+        if (binding_.isWalked(clip_)) {
+            binding_.deferred_.push_back({clip_, frame, {}});
+            return true;
+        }
+        if (!inner_->gotoFrame(frame))
+            return false;
+        binding_.landed_.push_back(clip_);
+        return true;
+    }
+    bool hasLabel(std::string_view label) const override { return inner_->hasLabel(label); }
+    bool gotoLabel(std::string_view label) override
+    {
+        if (binding_.isWalked(clip_)) {
+            binding_.deferred_.push_back({clip_, -1, std::string(label)});
+            return true;
+        }
+        if (!inner_->gotoLabel(label))
+            return false;
+        binding_.landed_.push_back(clip_);
+        return true;
+    }
+
+private:
+    DisplayBinding& binding_;
+    Object* clip_;
+    std::unique_ptr<timeline::TimelineControl> inner_;
+};
+
+DisplayBinding::DisplayBinding(Vm& vm) : vm_(vm) {}
+
+DisplayBinding::~DisplayBinding() = default;
+
+void DisplayBinding::attach(timeline::TimelineDriver& driver, timeline::TimelineState& root, Object* rootObject)
+{
+    driver_ = &driver;
+    root_ = &root;
+    rootObject_ = rootObject;
+    links_[rootObject] = Link{0, nullptr, 0, true};
+}
+
+std::optional<DisplayBinding::Clip> DisplayBinding::resolve(Object* clip)
+{
+    if (!driver_ || !clip)
+        return std::nullopt;
+    if (clip == rootObject_)
+        return Clip{root_, &driver_->movie().root, nullptr, 0, nullptr, 0};
+    auto it = links_.find(clip);
+    if (it == links_.end() || !it->second.bound)
+        return std::nullopt;
+    const Link link = it->second;
+    std::optional<Clip> parent = resolve(link.parent);
+    if (!parent || !parent->state)
+        return std::nullopt;
+    timeline::Instance* instance = parent->state->displayList.findMutable(link.depth);
+    if (!instance || instance->serial != link.serial)
+        return std::nullopt;
+    Clip found;
+    found.instance = instance;
+    found.level = parent->level + 1;
+    found.parent = link.parent;
+    found.depth = link.depth;
+    if (instance->isSprite()) {
+        found.state = &instance->nested;
+        found.timeline = &static_cast<const model::Sprite&>(*instance->character).timeline;
+    }
+    return found;
+}
+
+Object* DisplayBinding::track(std::uint32_t serial, Object* parent, std::uint16_t depth)
+{
+    auto [it, inserted] = bySerial_.try_emplace(serial, nullptr);
+    if (inserted) {
+        it->second = vm_.newClipObject();
+        vm_.pin(it->second);
+    }
+    links_[it->second] = Link{serial, parent, depth, true};
+    return it->second;
+}
+
+Object* DisplayBinding::objectOf(const timeline::Instance* instance)
+{
+    if (!instance)
+        return rootObject_;
+    auto [it, inserted] = bySerial_.try_emplace(instance->serial, nullptr);
+    if (inserted) {
+        it->second = vm_.newClipObject();
+        vm_.pin(it->second);
+        links_[it->second] = Link{instance->serial, nullptr, 0, false};
+    }
+    Object* object = it->second;
+    if (!links_[object].bound)
+        bindBySearch(object, instance->serial);
+    return object;
+}
+
+bool DisplayBinding::bindBySearch(Object* clip, std::uint32_t serial)
+{
+    if (!root_)
+        return false;
+    std::vector<std::uint16_t> path;
+    std::function<bool(const timeline::TimelineState&)> search = [&](const timeline::TimelineState& state) {
+        const timeline::DisplayList& list = state.displayList;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            path.push_back(list.depthAt(i));
+            const timeline::Instance& child = list.instanceAt(i);
+            if (child.serial == serial || (child.isSprite() && search(child.nested)))
+                return true;
+            path.pop_back();
+        }
+        return false;
+    };
+    if (!search(*root_))
+        return false;
+    Object* parent = rootObject_;
+    for (std::size_t i = 0; i + 1 < path.size() && parent; ++i)
+        parent = childAt(parent, path[i]);
+    if (!parent)
+        return false;
+    links_[clip] = Link{serial, parent, path.back(), true};
+    return true;
+}
+
+Object* DisplayBinding::childAt(Object* parent, std::uint16_t depth)
+{
+    std::optional<Clip> clip = resolve(parent);
+    if (!clip || !clip->state)
+        return nullptr;
+    const timeline::Instance* child = clip->state->displayList.find(depth);
+    return child ? track(child->serial, parent, depth) : nullptr;
+}
+
+bool DisplayBinding::childNamed(Object* clip, std::string_view name, Value& out)
+{
+    std::optional<Clip> found = resolve(clip);
+    if (!found || !found->state || name.empty())
+        return false;
+    const timeline::DisplayList& list = found->state->displayList;
+    const bool cs = vm_.caseSensitive();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string& childName = list.instanceAt(i).placement.name;
+        if (cs ? childName == name : sameNameIgnoringCase(childName, name)) {
+            out = Value::object(track(list.instanceAt(i).serial, clip, list.depthAt(i)));
+            return true;
+        }
+    }
+    return false;
+}
+
+std::unique_ptr<timeline::TimelineControl> DisplayBinding::controlFor(Object* clip)
+{
+    if (!clip)
+        return nullptr;
+    if (clip->control)
+        return std::make_unique<Forwarding>(*clip->control);
+    std::optional<Clip> found = resolve(clip);
+    if (!found || !found->state)
+        return nullptr;
+    return std::make_unique<ClipControl>(
+        *this, clip, driver_->control(*found->state, *found->timeline, found->level, found->instance));
+}
+
+bool DisplayBinding::isWalked(Object* clip) const
+{
+    for (Object* running : running_) {
+        Object* at = running;
+        for (int hops = 0; at && hops < 1024; ++hops) {
+            if (at == clip)
+                return true;
+            auto it = links_.find(at);
+            if (it == links_.end() || !it->second.bound) {
+                // A clip still being made: where it hangs is unknown, so
+                // every timeline counts as walked.
+                if (at != rootObject_)
+                    return true;
+                break;
+            }
+            at = it->second.parent;
+        }
+    }
+    return false;
+}
+
+void DisplayBinding::leave()
+{
+    if (!running_.empty())
+        running_.pop_back();
+    runLandedActions();
+}
+
+void DisplayBinding::runLandedActions()
+{
+    while (!landed_.empty()) {
+        std::vector<Object*> landed = std::move(landed_);
+        landed_.clear();
+        for (Object* clip : landed) {
+            std::optional<Clip> found = resolve(clip);
+            if (found && found->state)
+                driver_->runFrameActions(*found->state, *found->timeline, found->level, found->instance);
+        }
+    }
+}
+
+void DisplayBinding::forget(Object* clip)
+{
+    auto it = links_.find(clip);
+    if (it == links_.end() || clip == rootObject_)
+        return;
+    bySerial_.erase(it->second.serial);
+    links_.erase(it);
+    vm_.unpin(clip);
+}
+
+void DisplayBinding::remove(Object* clip)
+{
+    std::optional<Clip> found = resolve(clip);
+    if (!found || !found->instance)
+        return;
+    std::optional<Clip> parent = resolve(found->parent);
+    if (!parent || !parent->state)
+        return;
+    driver_->reportRemoved(*found->instance);
+    if (auto taken = parent->state->displayList.take(found->depth))
+        graveyard_.push_back(std::move(taken));
+    forget(clip);
+}
+
+Object* DisplayBinding::insert(Object* parent, std::uint16_t depth, timeline::Instance instance)
+{
+    std::optional<Clip> where = resolve(parent);
+    if (!where || !where->state)
+        return nullptr;
+    timeline::DisplayList& list = where->state->displayList;
+    if (const timeline::Instance* old = list.find(depth))
+        driver_->reportRemoved(*old);
+    if (auto taken = list.take(depth))
+        graveyard_.push_back(std::move(taken));
+    const std::uint32_t serial = instance.serial;
+    instance.runtime.scriptCreated = true;
+    list.insert(depth, std::move(instance));
+    return track(serial, parent, depth);
+}
+
+bool DisplayBinding::moveToDepth(Object* clip, std::uint16_t depth)
+{
+    std::optional<Clip> found = resolve(clip);
+    if (!found || !found->instance || found->depth == depth)
+        return false;
+    std::optional<Clip> parent = resolve(found->parent);
+    if (!parent || !parent->state)
+        return false;
+    timeline::DisplayList& list = parent->state->displayList;
+    const std::uint16_t from = found->depth;
+    std::shared_ptr<timeline::Instance> moving = list.take(from);
+    std::shared_ptr<timeline::Instance> other = list.take(depth);
+    // Swapped objects leave their timeline's hands.
+    auto detach = [](std::shared_ptr<timeline::Instance>& instance) {
+        if (instance.use_count() > 1)
+            instance = std::make_shared<timeline::Instance>(*instance);
+        instance->runtime.scriptCreated = true;
+    };
+    detach(moving);
+    links_[clip].depth = depth;
+    list.insertShared(depth, std::move(moving));
+    if (other) {
+        detach(other);
+        if (auto it = bySerial_.find(other->serial); it != bySerial_.end())
+            links_[it->second].depth = from;
+        list.insertShared(from, std::move(other));
+    }
+    return true;
+}
+
+std::shared_ptr<const model::Character> DisplayBinding::emptyClip()
+{
+    return driver_ ? driver_->movie().emptyClip : nullptr;
+}
+
+void DisplayBinding::stepEnded()
+{
+    if (!driver_)
+        return;
+    for (int round = 0; round < kMaxDeferredRounds && !deferred_.empty(); ++round) {
+        std::vector<DeferredGoto> gotos = std::move(deferred_);
+        deferred_.clear();
+        for (const DeferredGoto& go : gotos) {
+            std::optional<Clip> found = resolve(go.clip);
+            if (!found || !found->state)
+                continue;
+            auto control = driver_->control(*found->state, *found->timeline, found->level, found->instance);
+            const bool moved = go.frame >= 0 ? control->gotoFrame(go.frame) : control->gotoLabel(go.label);
+            if (moved)
+                driver_->runFrameActions(*found->state, *found->timeline, found->level, found->instance);
+        }
+    }
+    deferred_.clear();
+    graveyard_.clear();
+    dropDead();
+}
+
+void DisplayBinding::dropDead()
+{
+    std::unordered_set<std::uint32_t> onStage;
+    std::function<void(const timeline::TimelineState&)> collect = [&](const timeline::TimelineState& state) {
+        for (std::size_t i = 0; i < state.displayList.size(); ++i) {
+            const timeline::Instance& child = state.displayList.instanceAt(i);
+            onStage.insert(child.serial);
+            if (child.isSprite())
+                collect(child.nested);
+        }
+    };
+    collect(*root_);
+    std::vector<Object*> dead;
+    for (const auto& [object, link] : links_) {
+        if (object == rootObject_)
+            continue;
+        if (!onStage.count(link.serial)) {
+            dead.push_back(object);
+            continue;
+        }
+        // On stage, but maybe no longer where the object thinks: bound
+        // objects must still resolve.
+        if (link.bound && !resolveConst(object))
+            dead.push_back(object);
+    }
+    for (Object* object : dead)
+        forget(object);
+}
+
+bool DisplayBinding::resolveConst(Object* clip) const
+{
+    if (clip == rootObject_)
+        return true;
+    auto it = links_.find(clip);
+    if (it == links_.end() || !it->second.bound)
+        return false;
+    const timeline::TimelineState* state = root_;
+    std::vector<const Link*> chain;
+    for (const Link* link = &it->second; link; ) {
+        chain.push_back(link);
+        if (!link->parent || link->parent == rootObject_)
+            break;
+        auto up = links_.find(link->parent);
+        if (up == links_.end() || !up->second.bound || chain.size() > 1024)
+            return false;
+        link = &up->second;
+    }
+    for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
+        if (!state)
+            return false;
+        const timeline::Instance* instance = state->displayList.find((*step)->depth);
+        if (!instance || instance->serial != (*step)->serial)
+            return false;
+        state = instance->isSprite() ? &instance->nested : nullptr;
+    }
+    return true;
+}
+
+} // namespace engine::script

@@ -1,0 +1,128 @@
+#pragma once
+
+// Ties script objects to the objects on the player's display tree: each
+// sprite instance (and the root) that a script reaches gets one MovieClip
+// object, found again by the instance's serial. An object remembers its
+// parent object and depth, not the instance itself, because instances are
+// copied on write and move in memory; once its instance is gone the object
+// is a dead reference that resolves to nothing.
+
+#include "Value.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace engine::model {
+struct Character;
+struct Timeline;
+}
+namespace engine::timeline {
+class TimelineControl;
+class TimelineDriver;
+struct Instance;
+struct TimelineState;
+}
+
+namespace engine::script {
+
+class Object;
+class Vm;
+
+// Script depths (what getDepth() says) sit this far below placement depths.
+constexpr int kScriptDepthOffset = 16384;
+
+class DisplayBinding {
+public:
+    explicit DisplayBinding(Vm& vm);
+    ~DisplayBinding();
+    DisplayBinding(const DisplayBinding&) = delete;
+    DisplayBinding& operator=(const DisplayBinding&) = delete;
+
+    void attach(timeline::TimelineDriver& driver, timeline::TimelineState& root, Object* rootObject);
+    bool attached() const { return driver_ != nullptr; }
+    timeline::TimelineDriver* driver() const { return driver_; }
+
+    // Where a clip object's instance is now. 'state' and 'timeline' are null
+    // for instances without a timeline of their own (shapes, text, buttons);
+    // 'instance' is null for the root.
+    struct Clip {
+        timeline::TimelineState* state = nullptr;
+        const model::Timeline* timeline = nullptr;
+        timeline::Instance* instance = nullptr;
+        int level = 0;
+        Object* parent = nullptr;
+        std::uint16_t depth = 0;
+    };
+    std::optional<Clip> resolve(Object* clip);
+    bool isRoot(Object* clip) const { return clip && clip == rootObject_; }
+
+    // The object of a running timeline, by its instance (null: the root).
+    // An instance not on the tree yet (its first frame runs while it is
+    // being made) gets an object that binds once it is placed.
+    Object* objectOf(const timeline::Instance* instance);
+    // The object of the instance at 'depth' of 'parent''s list.
+    Object* childAt(Object* parent, std::uint16_t depth);
+    bool childNamed(Object* clip, std::string_view name, Value& out);
+
+    // A control over the clip's timeline for one call; gotos on a timeline
+    // that a running script is inside wait until the step ends.
+    std::unique_ptr<timeline::TimelineControl> controlFor(Object* clip);
+
+    // Takes the instance off its parent's list; the object goes dead.
+    void remove(Object* clip);
+    // Places 'instance' at 'depth' of the parent clip, replacing whatever is
+    // there; returns its object.
+    Object* insert(Object* parent, std::uint16_t depth, timeline::Instance instance);
+    // Exchanges the depths of a clip and whatever sits at 'depth'.
+    bool moveToDepth(Object* clip, std::uint16_t depth);
+    std::shared_ptr<const model::Character> emptyClip();
+
+    // The running scripts, innermost last, so gotos know which timelines
+    // are being walked.
+    void enter(Object* running) { running_.push_back(running); }
+    void leave();
+    void stepEnded();
+
+private:
+    struct Link {
+        std::uint32_t serial = 0;
+        Object* parent = nullptr; // null: the root
+        std::uint16_t depth = 0;
+        bool bound = false;
+    };
+    struct DeferredGoto {
+        Object* clip;
+        int frame;         // -1: by label
+        std::string label;
+    };
+    class ClipControl;
+    friend class ClipControl;
+
+    Object* track(std::uint32_t serial, Object* parent, std::uint16_t depth);
+    bool bindBySearch(Object* clip, std::uint32_t serial);
+    bool isWalked(Object* clip) const;
+    bool resolveConst(Object* clip) const;
+    void forget(Object* clip);
+    void runLandedActions();
+    void dropDead();
+
+    Vm& vm_;
+    timeline::TimelineDriver* driver_ = nullptr;
+    timeline::TimelineState* root_ = nullptr;
+    Object* rootObject_ = nullptr;
+    std::unordered_map<Object*, Link> links_;
+    std::unordered_map<std::uint32_t, Object*> bySerial_;
+    std::vector<Object*> running_;
+    std::vector<DeferredGoto> deferred_;
+    std::vector<Object*> landed_; // moved now; their frame actions run after the script
+    // Removed instances stay alive until the step ends: a script may still
+    // be running inside one.
+    std::vector<std::shared_ptr<timeline::Instance>> graveyard_;
+};
+
+} // namespace engine::script

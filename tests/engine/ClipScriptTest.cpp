@@ -1,0 +1,305 @@
+// Movie clips as script objects on a running stage: names and paths, the
+// transform properties, the playhead of other clips, and clips that scripts
+// make, move and remove, including across gotos and checkpoints.
+#include "ScriptTestSupport.h"
+#include "TimelineFixture.h"
+#include "script/VmScriptHost.h"
+#include "stage/Stage.h"
+#include "timeline/DisplayList.h"
+#include "timeline/Instance.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using namespace florvane::test;
+
+namespace {
+
+constexpr std::uint16_t Box = 1;   // 10 x 10 px at the origin
+constexpr std::uint16_t Clip = 2;  // three frames, "two" labels the second; holds Box and Inner
+constexpr std::uint16_t Inner = 3; // one frame, holds Box
+
+model::DoAction script(std::string_view source)
+{
+    auto code = assembleActions(source);
+    return model::DoAction{std::make_shared<const std::vector<std::uint8_t>>(std::move(code))};
+}
+
+model::PlaceObject named(std::uint16_t depth, std::uint16_t character, const std::string& name, QTransform m = {})
+{
+    model::PlaceObject tag = placeAt(depth, character, m);
+    tag.name = name;
+    return tag;
+}
+
+// The root places clip "a" at (100, 50) px and runs 'rootScript' on frame 0;
+// "a" traces its frame number on each of its frames.
+std::shared_ptr<const model::Movie> clipMovie(std::string_view rootScript, int rootFrames = 1)
+{
+    MovieBuilder b;
+    b.addRect(Box, QRectF(0, 0, 200, 200), {255, 0, 0, 255});
+    b.addSprite(Inner, {{placeAt(1, Box)}});
+    model::Sprite& clip = b.addSprite(Clip, {{placeAt(1, Box), named(2, Inner, "inner"), script("push \"a1\"; trace")},
+                                             {script("push \"a2\"; trace")},
+                                             {script("push \"a3\"; trace")}});
+    labelFrame(clip.timeline, 1, "two");
+    std::vector<FrameTags> frames(static_cast<std::size_t>(rootFrames));
+    frames[0] = {named(1, Clip, "a", QTransform::fromTranslate(2000, 1000)), script(rootScript)};
+    b.setRoot(frames);
+    b.movie().exports["clipLink"] = Clip;
+    return b.build();
+}
+
+struct ScriptedStage {
+    TraceLog log;
+    DiagnosticLog diagnostics;
+    std::unique_ptr<engine::Stage> stage;
+
+    explicit ScriptedStage(std::shared_ptr<const model::Movie> movie)
+    {
+        engine::StageOptions options;
+        options.scripts = std::make_unique<engine::script::VmScriptHost>(log, diagnostics);
+        options.diagnostics = &diagnostics;
+        stage = std::make_unique<engine::Stage>(std::move(movie), std::move(options));
+    }
+};
+
+struct ClipCase {
+    const char* name;
+    const char* source; // the root's frame-0 script, run after "a" traced a1
+    const char* expected;
+};
+
+std::string caseName(const testing::TestParamInfo<ClipCase>& info) { return info.param.name; }
+
+class ClipScriptTest : public testing::TestWithParam<ClipCase> {};
+
+TEST_P(ClipScriptTest, TracesExpectedLines)
+{
+    const ClipCase& c = GetParam();
+    ScriptedStage s(clipMovie(c.source));
+    ASSERT_FALSE(s.log.lines.empty());
+    EXPECT_EQ(s.log.lines.front(), "a1") << "the clip's first frame runs as it is placed";
+    s.log.lines.erase(s.log.lines.begin());
+    EXPECT_EQ(s.log.joined(), c.expected) << c.source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NamesAndPaths, ClipScriptTest,
+    testing::Values(
+        ClipCase{"DotSlashAndColonPaths",
+                 "push \"a\"; getVariable; push \"_name\"; getMember; trace; "
+                 "push \"a.inner._target\"; getVariable; trace; "
+                 "push \"/a/inner:_name\"; getVariable; trace; "
+                 "push \"_root.a.inner._parent._name\"; getVariable; trace; "
+                 "push \"_target\"; getVariable; trace",
+                 "a\n/a/inner\ninner\na\n/"},
+        ClipCase{"MissingChildrenAreUndefined",
+                 "push \"a.nothing\"; getVariable; typeOf; trace; push \"/a/nothing:x\"; getVariable; typeOf; trace",
+                 "undefined\nundefined"},
+        ClipCase{"VariablesLiveOnTheClip",
+                 "push \"a.score\", 5; setVariable; push \"/a:score\"; getVariable; trace; "
+                 "setTarget \"a\"; push \"score\"; getVariable; trace; setTarget \"\"; "
+                 "push \"score\"; getVariable; typeOf; trace",
+                 "5\n5\nundefined"},
+        ClipCase{"NamesIgnoreCaseBeforeSeven", "push \"A.Inner._name\"; getVariable; trace", "inner"}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Properties, ClipScriptTest,
+    testing::Values(
+        ClipCase{"PositionInPixelsRoundedToTwips",
+                 "push \"a\", 0; getProperty; trace; push \"a\", 1; getProperty; trace; "
+                 "push \"a\", 0, 10.123; setProperty; push \"a\", 0; getProperty; trace; "
+                 "push \"a._y\", -3.33; setVariable; push \"a._y\"; getVariable; trace",
+                 "100\n50\n10.1\n-3.35"},
+        ClipCase{"ScaleRotationAndSizeStayConsistent",
+                 "push \"a._xscale\", 200; setVariable; push \"a._width\"; getVariable; trace; "
+                 "push \"a._rotation\", 90; setVariable; push \"a._xscale\"; getVariable; trace; "
+                 "push \"a._rotation\"; getVariable; trace; push \"a._height\"; getVariable; trace; "
+                 "push \"a._rotation\", 270; setVariable; push \"a._rotation\"; getVariable; trace; "
+                 "push \"a._rotation\", 0; setVariable; push \"a._width\", 5; setVariable; "
+                 "push \"a._xscale\"; getVariable; trace",
+                 "20\n200\n90\n20\n-90\n50"},
+        ClipCase{"MirroredScaleReadsBack",
+                 "push \"a._yscale\", -50; setVariable; push \"a._yscale\"; getVariable; trace; "
+                 "push \"a._xscale\"; getVariable; trace; push \"a._height\"; getVariable; trace",
+                 "-50\n100\n5"},
+        ClipCase{"AlphaInEighthsOfAPercent",
+                 "push \"a._alpha\", 33; setVariable; push \"a._alpha\"; getVariable; trace",
+                 "32.8125"},
+        ClipCase{"NaNIsIgnored",
+                 "push \"a._x\", \"abc\"; setVariable; push \"a._x\"; getVariable; trace", "100"},
+        ClipCase{"HiddenStaysHidden",
+                 "push \"a._visible\", 0; setVariable; push \"a._visible\"; getVariable; trace", "false"},
+        ClipCase{"FramesOfAnotherClip",
+                 "push \"a._currentframe\"; getVariable; trace; push \"a._totalframes\"; getVariable; trace",
+                 "1\n3"}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    OtherTimelines, ClipScriptTest,
+    testing::Values(
+        // The clip is not being walked by the root's script, so it moves at
+        // once and its landing frame's actions follow the script.
+        ClipCase{"GotoByMethodShowsTheFrameAtOnce",
+                 "push \"two\", 1, \"a\"; getVariable; push \"gotoAndStop\"; callMethod; pop; "
+                 "push \"a._currentframe\"; getVariable; trace",
+                 "2\na2"},
+        ClipCase{"TellTargetDrivesTheTargetsTimeline",
+                 "setTarget \"a\"; gotoFrame 2; stop; setTarget \"\"; push \"a._currentframe\"; getVariable; trace",
+                 "3\na3"},
+        ClipCase{"RootFramesReadThroughRoot",
+                 "push \"_root._currentframe\"; getVariable; trace", "1"}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    MadeByScript, ClipScriptTest,
+    testing::Values(
+        ClipCase{"AttachByLinkageName",
+                 "push 5, \"b\", \"clipLink\", 3, \"_root\"; getVariable; push \"attachMovie\"; callMethod; "
+                 "push \"_name\"; getMember; trace; push 0, \"b\"; getVariable; push \"getDepth\"; "
+                 "callMethod; trace; push \"b.inner._target\"; getVariable; trace; "
+                 "push 0, \"_root\"; getVariable; push \"getNextHighestDepth\"; callMethod; trace",
+                 "a1\nb\n5\n/b/inner\n6"},
+        ClipCase{"UnknownLinkageMakesNothing",
+                 "push 5, \"b\", \"nope\", 3, \"_root\"; getVariable; push \"attachMovie\"; callMethod; typeOf; "
+                 "trace",
+                 "undefined"},
+        ClipCase{"EmptyClipAndRemoval",
+                 "push 7, \"e\", 2, \"_root\"; getVariable; push \"createEmptyMovieClip\"; callMethod; pop; "
+                 "push \"e\"; getVariable; storeRegister 1; pop; push r1; push \"_target\"; getMember; trace; "
+                 "push 0, r1; push \"removeMovieClip\"; callMethod; pop; "
+                 "push \"e\"; getVariable; typeOf; trace; push r1; push \"_name\"; getMember; typeOf; trace",
+                 "/e\nundefined\nundefined"},
+        ClipCase{"TimelineClipsCannotBeRemoved",
+                 "push 0, \"a\"; getVariable; push \"removeMovieClip\"; callMethod; pop; "
+                 "push \"a._name\"; getVariable; trace",
+                 "a"},
+        ClipCase{"DuplicateCopiesTheTransformNotTheVariables",
+                 "push \"a.v\", 1; setVariable; push \"a._x\", 30; setVariable; "
+                 "push 2, \"d\", 2, \"a\"; getVariable; push \"duplicateMovieClip\"; callMethod; pop; "
+                 "push \"d._x\"; getVariable; trace; push \"d.v\"; getVariable; typeOf; trace",
+                 "a1\n30\nundefined"},
+        ClipCase{"SwapDepthsMovesAndExchanges",
+                 "push 3, \"e\", 2, \"_root\"; getVariable; push \"createEmptyMovieClip\"; callMethod; pop; "
+                 "push \"e\"; getVariable; push 1, \"a\"; getVariable; push \"swapDepths\"; callMethod; pop; "
+                 "push 0, \"a\"; getVariable; push \"getDepth\"; callMethod; trace; "
+                 "push 0, \"e\"; getVariable; push \"getDepth\"; callMethod; trace",
+                 "3\n-16383"}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Geometry, ClipScriptTest,
+    testing::Values(
+        ClipCase{"LocalAndGlobalPoints",
+                 "push \"x\", 1, \"y\", 2, 2; initObject; storeRegister 1; pop; "
+                 "push r1, 1, \"a\"; getVariable; push \"localToGlobal\"; callMethod; pop; "
+                 "push r1; push \"x\"; getMember; trace; push r1; push \"y\"; getMember; trace; "
+                 "push r1, 1, \"a\"; getVariable; push \"globalToLocal\"; callMethod; pop; "
+                 "push r1; push \"x\"; getMember; trace",
+                 "101\n52\n1"},
+        ClipCase{"BoundsAndHitTests",
+                 "push \"_root\"; getVariable; push 1, \"a\"; getVariable; push \"getBounds\"; callMethod; "
+                 "storeRegister 1; pop; push r1; push \"xMin\"; getMember; trace; push r1; push \"yMax\"; getMember; "
+                 "trace; push 55, 105, 2, \"a\"; getVariable; push \"hitTest\"; callMethod; trace; "
+                 "push 10, 10, 2, \"a\"; getVariable; push \"hitTest\"; callMethod; trace",
+                 "100\n60\ntrue\nfalse"}),
+    caseName);
+
+} // namespace
+
+namespace {
+
+// Root: "a" from frame 0 on; frame 0 makes clip "e" and moves "a"; frame 5
+// reports what it finds. 'scripts' adds frame scripts by frame.
+std::shared_ptr<const model::Movie> gotoMovie(const std::vector<std::pair<int, std::string>>& scripts = {})
+{
+    MovieBuilder b;
+    b.addRect(Box, QRectF(0, 0, 200, 200), {255, 0, 0, 255});
+    b.addSprite(Inner, {{placeAt(1, Box)}});
+    b.addSprite(Clip, {{placeAt(1, Box)}, {}, {}});
+    std::vector<FrameTags> frames(40);
+    frames[0] = {named(1, Clip, "a"),
+                 script("push 1, \"e\", 2, \"_root\"; getVariable; push \"createEmptyMovieClip\"; callMethod; pop; "
+                        "push \"e.v\", 7; setVariable; push \"a._x\", 30; setVariable")};
+    frames[3] = {moveAt(1, QTransform::fromTranslate(400, 0)), placeAt(2, Inner)};
+    frames[5] = {script("push \"e.v\"; getVariable; trace; push \"a._x\"; getVariable; trace")};
+    frames[20] = {removeAt(2)};
+    for (const auto& [frame, source] : scripts)
+        frames[std::size_t(frame)].push_back(script(source));
+    b.setRoot(frames);
+    return b.build();
+}
+
+TEST(ClipScriptGotos, ScriptMadeClipsAndScriptedClipsOutliveGotos)
+{
+    ScriptedStage s(gotoMovie());
+    for (int i = 0; i < 10; ++i)
+        s.stage->advance();
+    EXPECT_EQ(s.log.joined(), "7\n30") << "frame 5 sees the made clip and the moved one";
+    s.log.lines.clear();
+    s.stage->gotoFrame(30);
+    s.stage->gotoFrame(5);
+    EXPECT_EQ(s.log.joined(), "7\n30") << "a goto back rebuilds only what the timeline owns";
+    const auto* made = s.stage->displayList().find(std::uint16_t(engine::script::kScriptDepthOffset + 1));
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->runtime.scriptCreated);
+    EXPECT_EQ(s.stage->displayList().find(1)->placement.matrix.dx(), 600) << "the Move tag leaves a scripted clip";
+}
+
+// What a failed comparison shows: each object with its depth, character,
+// position, script flags and playhead.
+std::string dump(const engine::timeline::DisplayList& list)
+{
+    std::string out;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto& at = list.instanceAt(i);
+        out += std::to_string(list.depthAt(i)) + ":" + std::to_string(at.characterId) + " x="
+            + std::to_string(at.placement.matrix.dx()) + (at.runtime.scripted ? " scripted" : "")
+            + (at.runtime.scriptCreated ? " made" : "") + " frame=" + std::to_string(at.nested.frame) + "; ";
+    }
+    return out;
+}
+
+TEST(ClipScriptGotos, CheckpointedGotosMatchReplayWithScripts)
+{
+    // Scripts that change clips every few frames, so checkpoints must carry
+    // script state exactly as a replay from the start builds it.
+    const std::vector<std::pair<int, std::string>> scripts = {
+        {2, "push \"a._x\", \"a._x\"; getVariable; push 1; add2; setVariable"},
+        {7, "push 3, \"f\", 2, \"_root\"; getVariable; push \"createEmptyMovieClip\"; callMethod; pop"},
+        {13, "push 0, \"f\"; getVariable; push \"removeMovieClip\"; callMethod; pop"},
+        {17, "push \"a._rotation\", 45; setVariable; push \"e._name\"; getVariable; trace"},
+        {29, "push \"two\", 1, \"a\"; getVariable; push \"gotoAndStop\"; callMethod; pop"},
+    };
+    const auto movie = gotoMovie(scripts);
+    ScriptedStage fast(movie);
+    ScriptedStage reference(movie);
+    fast.stage->player().setCheckpointInterval(4);
+    reference.stage->player().setCheckpointInterval(0);
+    std::uint32_t random = 11;
+    auto next = [&random] { return random = random * 1103515245u + 12345u, (random >> 8) % 1000; };
+    for (int step = 0; step < 80; ++step) {
+        if (next() % 3 == 0) {
+            for (int i = int(next() % 12); i > 0; --i) {
+                fast.stage->advance();
+                reference.stage->advance();
+            }
+        } else {
+            const int target = int(next() % 40);
+            fast.stage->gotoFrame(target);
+            reference.stage->gotoFrame(target);
+        }
+        ASSERT_EQ(fast.stage->currentFrame(), reference.stage->currentFrame());
+        ASSERT_TRUE(fast.stage->displayList() == reference.stage->displayList())
+            << "step " << step << "\n" << dump(fast.stage->displayList()) << "\n"
+            << dump(reference.stage->displayList());
+        ASSERT_EQ(fast.log.joined(), reference.log.joined()) << "step " << step;
+    }
+    EXPECT_FALSE(fast.log.lines.empty()) << "the scripts ran";
+}
+
+} // namespace
