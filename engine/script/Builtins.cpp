@@ -28,6 +28,7 @@ void installBuiltins(Vm& vm)
     installGlobalFunctions(vm);
     installClipLibrary(vm);
     installMovieClipLibrary(vm);
+    installKeyLibrary(vm);
     installSystemLibrary(vm);
     installXmlLibrary(vm);
     installSharedObjectLibrary(vm);

@@ -18,6 +18,7 @@ void installDateLibrary(Vm& vm);
 void installGlobalFunctions(Vm& vm);
 void installClipLibrary(Vm& vm);
 void installMovieClipLibrary(Vm& vm);
+void installKeyLibrary(Vm& vm);
 void installSystemLibrary(Vm& vm);
 void installXmlLibrary(Vm& vm);
 void installSharedObjectLibrary(Vm& vm);

@@ -260,6 +260,13 @@ void DisplayBinding::forget(Object* clip)
     bySerial_.erase(it->second.serial);
     links_.erase(it);
     vm_.unpin(clip);
+    // Nothing may keep a pointer the collector could free.
+    std::erase_if(deferred_, [clip](const DeferredGoto& go) { return go.clip == clip; });
+    std::erase(landed_, clip);
+    if (hovered_ == clip)
+        hovered_ = nullptr;
+    if (pressed_ == clip)
+        pressed_ = nullptr;
 }
 
 void DisplayBinding::remove(Object* clip)
@@ -346,6 +353,7 @@ void DisplayBinding::stepEnded()
     }
     deferred_.clear();
     graveyard_.clear();
+    loadsAndUnloads();
     dropDead();
 }
 

@@ -8,6 +8,9 @@
 // is a dead reference that resolves to nothing.
 
 #include "Value.h"
+#include "model/Placement.h"
+
+#include <QPointF>
 
 #include <cstdint>
 #include <memory>
@@ -22,6 +25,7 @@ struct Character;
 struct Timeline;
 }
 namespace engine::timeline {
+struct ScriptInput;
 class TimelineControl;
 class TimelineDriver;
 struct Instance;
@@ -88,7 +92,32 @@ public:
     void leave();
     void stepEnded();
 
+    // Events (DisplayEvents.cpp). A clip event and its handler property go
+    // to every clip on stage, children before parents and higher depths
+    // first; 'handler' may be empty for events without one.
+    void dispatchToAll(std::uint32_t event, std::string_view handler);
+    // The pointer for clips that act as buttons (press, release, roll
+    // over and out, drag over and out), and the key and pointer state that
+    // Key and _xmouse read.
+    void input(const timeline::ScriptInput& event);
+    bool pointerOverButton() const { return hovered_ != nullptr; }
+    bool isKeyDown(int keyCode) const;
+    int lastKey() const { return lastKey_; }
+    QPointF pointer() const { return pointer_; } // stage twips
+
 private:
+    struct Target {
+        Object* clip;
+        model::SharedBytes actions;
+    };
+    void collect(Object* parent, const timeline::TimelineState& state, std::vector<Target>& out, int nesting);
+    void runClipEvent(Object* clip, const model::SharedBytes& actions, std::uint32_t event);
+    void callHandler(Object* clip, std::string_view handler);
+    void fire(Object* clip, std::uint32_t event, std::string_view handler);
+    bool isButtonLike(Object* clip, const model::SharedBytes& actions);
+    Object* buttonAt(QPointF stagePoint);
+    void loadsAndUnloads();
+
     struct Link {
         std::uint32_t serial = 0;
         Object* parent = nullptr; // null: the root
@@ -123,6 +152,13 @@ private:
     // Removed instances stay alive until the step ends: a script may still
     // be running inside one.
     std::vector<std::shared_ptr<timeline::Instance>> graveyard_;
+    // Sprites that heard load, with the handlers their unload needs.
+    std::unordered_map<std::uint32_t, model::SharedBytes> loaded_;
+    Object* hovered_ = nullptr;
+    Object* pressed_ = nullptr;
+    std::vector<int> keysDown_;
+    int lastKey_ = 0;
+    QPointF pointer_;
 };
 
 } // namespace engine::script

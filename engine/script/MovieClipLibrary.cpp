@@ -509,11 +509,32 @@ Value hitTest(CallContext& c)
     return Value::boolean(!mine.isNull() && !theirs.isNull() && mine.intersects(theirs));
 }
 
+Value constructClip(CallContext&)
+{
+    return {};
+}
+
+// The pointer in the clip's own space, pixels.
+Value pointerAxis(CallContext& c, bool horizontal)
+{
+    DisplayBinding* display = c.vm.display();
+    std::optional<QTransform> m = display ? toStage(c, c.thisObject()) : std::nullopt;
+    bool invertible = false;
+    const QTransform back = m ? m->inverted(&invertible) : QTransform();
+    if (!invertible)
+        return {};
+    const QPointF local = back.map(display->pointer());
+    return Value::number((horizontal ? local.x() : local.y()) / kTwipsPerPixel);
+}
+Value getXMouse(CallContext& c) { return pointerAxis(c, true); }
+Value getYMouse(CallContext& c) { return pointerAxis(c, false); }
+
 } // namespace
 
 void installMovieClipLibrary(Vm& vm)
 {
     Object* p = vm.clipPrototype();
+    defineClass(vm, "MovieClip", p, constructClip);
     const std::pair<const char*, NativeFunction> methods[] = {
         {"getDepth", getDepth},
         {"getNextHighestDepth", getNextHighestDepth},
@@ -549,6 +570,8 @@ void installMovieClipLibrary(Vm& vm)
     accessor("_name", getName, setName);
     accessor("_parent", getParent, nullptr);
     accessor("_target", getTarget, nullptr);
+    accessor("_xmouse", getXMouse, nullptr);
+    accessor("_ymouse", getYMouse, nullptr);
 }
 
 } // namespace engine::script

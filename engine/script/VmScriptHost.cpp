@@ -1,5 +1,6 @@
 #include "VmScriptHost.h"
 
+#include "ClipEvents.h"
 #include "model/Movie.h"
 #include "timeline/Instance.h"
 
@@ -80,6 +81,27 @@ void VmScriptHost::attach(timeline::TimelineDriver& driver, timeline::TimelineSt
 void VmScriptHost::stepEnded()
 {
     display_.stepEnded();
+}
+
+void VmScriptHost::tickStarting()
+{
+    display_.dispatchToAll(ClipEnterFrame, "onEnterFrame");
+}
+
+void VmScriptHost::input(const timeline::ScriptInput& event)
+{
+    using Kind = timeline::ScriptInput::Kind;
+    display_.input(event);
+    const bool key = event.kind == Kind::KeyDown || event.kind == Kind::KeyUp;
+    const char* message = event.kind == Kind::KeyDown     ? "onKeyDown"
+        : event.kind == Kind::KeyUp                       ? "onKeyUp"
+        : event.kind == Kind::PointerDown                 ? "onMouseDown"
+        : event.kind == Kind::PointerUp                   ? "onMouseUp"
+                                                          : "onMouseMove";
+    // Listeners hear it after the clips.
+    Value broadcaster = vm_.get(Value::object(vm_.global()), key ? "Key" : "Mouse");
+    Value name = vm_.str(message);
+    vm_.call(vm_.get(broadcaster, "broadcastMessage"), broadcaster, std::span(&name, 1));
 }
 
 bool VmScriptHost::run(const timeline::ScriptCall& call, timeline::TimelineControl& control)

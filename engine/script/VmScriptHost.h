@@ -28,6 +28,9 @@ public:
     bool run(const timeline::ScriptCall& call, timeline::TimelineControl& control) override;
     void attach(timeline::TimelineDriver& driver, timeline::TimelineState& root) override;
     void stepEnded() override;
+    void tickStarting() override;
+    void input(const timeline::ScriptInput& event) override;
+    bool pointerOverButton() const override { return display_.pointerOverButton(); }
 
     // The object standing for a timeline (null: the root).
     Object* timelineObject(const timeline::Instance* instance);

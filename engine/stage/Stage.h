@@ -83,8 +83,16 @@ public:
     bool pointerOverButton() const { return m_player->pointerOverButton(); }
 
     // Keys held down, by the key codes scripts see (see keyCodeOf).
-    void keyPress(int keyCode) { m_keysDown.insert(keyCode); }
-    void keyRelease(int keyCode) { m_keysDown.erase(keyCode); }
+    void keyPress(int keyCode)
+    {
+        m_keysDown.insert(keyCode);
+        m_player->keyEvent(keyCode, true);
+    }
+    void keyRelease(int keyCode)
+    {
+        m_keysDown.erase(keyCode);
+        m_player->keyEvent(keyCode, false);
+    }
     bool isKeyDown(int keyCode) const { return m_keysDown.count(keyCode) > 0; }
 
     // Where stage twips land in an area of the given size under 'mode', and

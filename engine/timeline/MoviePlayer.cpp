@@ -4,6 +4,7 @@
 #include "Checkpoints.h"
 #include "DisplayList.h"
 #include "Instance.h"
+#include "ScriptHost.h"
 #include "TimelineDriver.h"
 
 #include "io/Diagnostics.h"
@@ -94,6 +95,8 @@ void MoviePlayer::gotoFrame(int frame)
 void MoviePlayer::advance()
 {
     d->driver.beginStep(d->root);
+    if (d->hosts.scripts)
+        d->hosts.scripts->tickStarting();
     d->driver.advance(d->root, d->movie->root, 0, nullptr);
     stepEnded();
     d->buttons.refresh(d->root, d->movie->root, d->driver);
@@ -106,6 +109,7 @@ const DisplayList& MoviePlayer::displayList() const
 
 bool MoviePlayer::pointerMove(QPointF stagePoint)
 {
+    scriptInput({ScriptInput::Kind::PointerMove, stagePoint.x(), stagePoint.y(), 0});
     const bool changed = d->buttons.move(d->root, d->movie->root, d->driver, stagePoint);
     stepEnded();
     return changed;
@@ -113,6 +117,7 @@ bool MoviePlayer::pointerMove(QPointF stagePoint)
 
 bool MoviePlayer::pointerPress(QPointF stagePoint)
 {
+    scriptInput({ScriptInput::Kind::PointerDown, stagePoint.x(), stagePoint.y(), 0});
     const bool changed = d->buttons.press(d->root, d->movie->root, d->driver, stagePoint);
     stepEnded();
     return changed;
@@ -120,6 +125,7 @@ bool MoviePlayer::pointerPress(QPointF stagePoint)
 
 bool MoviePlayer::pointerRelease(QPointF stagePoint)
 {
+    scriptInput({ScriptInput::Kind::PointerUp, stagePoint.x(), stagePoint.y(), 0});
     const bool changed = d->buttons.release(d->root, d->movie->root, d->driver, stagePoint);
     stepEnded();
     return changed;
@@ -134,7 +140,21 @@ bool MoviePlayer::pointerLeave()
 
 bool MoviePlayer::pointerOverButton() const
 {
-    return d->buttons.overButton();
+    return d->buttons.overButton() || (d->hosts.scripts && d->hosts.scripts->pointerOverButton());
+}
+
+void MoviePlayer::scriptInput(const ScriptInput& event)
+{
+    if (!d->hosts.scripts)
+        return;
+    d->driver.beginStep(d->root);
+    d->hosts.scripts->input(event);
+    stepEnded();
+}
+
+void MoviePlayer::keyEvent(int keyCode, bool down)
+{
+    scriptInput({down ? ScriptInput::Kind::KeyDown : ScriptInput::Kind::KeyUp, 0, 0, keyCode});
 }
 
 void MoviePlayer::setCheckpointInterval(int frames)

@@ -17,6 +17,7 @@
 namespace engine::timeline {
 
 class DisplayList; // defined in DisplayList.h
+struct ScriptInput;
 
 class MoviePlayer {
 public:
@@ -51,6 +52,8 @@ public:
     bool pointerLeave();
     // Whether the pointer is over a button (a pointing hand shows it).
     bool pointerOverButton() const;
+    // A key went down or up; scripts hear it (key codes as scripts see them).
+    void keyEvent(int keyCode, bool down);
 
     // How far apart the root's checkpoints lie: a goto replays at most this
     // many frames. 0 keeps frame 0 only (every goto back replays from there).
@@ -60,6 +63,7 @@ public:
 
 private:
     void stepEnded();
+    void scriptInput(const ScriptInput& event);
 
     struct State;
     std::unique_ptr<State> d;

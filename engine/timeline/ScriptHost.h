@@ -50,6 +50,15 @@ struct ScriptCall {
     std::uint32_t clipEvent = 0; // ClipEvent: the event flag being handled
 };
 
+// Viewer input as scripts hear it; points are in stage twips.
+struct ScriptInput {
+    enum class Kind { PointerMove, PointerDown, PointerUp, KeyDown, KeyUp };
+    Kind kind = Kind::PointerMove;
+    double x = 0;
+    double y = 0;
+    int keyCode = 0; // key events: the code scripts see
+};
+
 class ScriptHost {
 public:
     virtual ~ScriptHost() = default;
@@ -63,6 +72,12 @@ public:
     // The player finished a step (a tick, an outside goto, pointer input):
     // no timeline is being walked, so deferred work may change any of them.
     virtual void stepEnded() {}
+    // A tick begins: clips hear enterFrame before any timeline moves.
+    virtual void tickStarting() {}
+    // Input, before the player's buttons see it.
+    virtual void input(const ScriptInput& event) { (void)event; }
+    // Whether the pointer is over a clip that acts as a button.
+    virtual bool pointerOverButton() const { return false; }
 };
 
 } // namespace engine::timeline

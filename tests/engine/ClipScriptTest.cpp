@@ -303,3 +303,101 @@ TEST(ClipScriptGotos, CheckpointedGotosMatchReplayWithScripts)
 }
 
 } // namespace
+
+namespace {
+
+// CLIPACTIONS for a SWF 6+ file: one record per (event flags, script).
+model::SharedBytes clipActions(const std::vector<std::pair<std::uint32_t, std::string>>& handlers)
+{
+    std::vector<std::uint8_t> out(6, 0);
+    auto u32 = [&out](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    for (const auto& [events, source] : handlers) {
+        const auto code = assembleActions(source);
+        u32(events);
+        u32(std::uint32_t(code.size()));
+        out.insert(out.end(), code.begin(), code.end());
+    }
+    u32(0);
+    return std::make_shared<const std::vector<std::uint8_t>>(std::move(out));
+}
+
+constexpr std::uint32_t OnLoad = 0x1, OnEnterFrame = 0x2, OnUnload = 0x4, OnMouseDown = 0x10;
+
+std::shared_ptr<const model::Movie> eventMovie(std::string_view rootScript)
+{
+    MovieBuilder b;
+    b.addRect(Box, QRectF(0, 0, 200, 200), {255, 0, 0, 255});
+    b.addSprite(Clip, {{placeAt(1, Box), script("push \"a1\"; trace")},
+                       {script("push \"a2\"; trace")},
+                       {script("push \"a3\"; trace")}});
+    model::PlaceObject a = named(1, Clip, "a", QTransform::fromTranslate(2000, 1000));
+    a.clipActions = clipActions({{OnLoad, "push \"load\"; trace"},
+                                 {OnEnterFrame, "push \"ef\"; trace"},
+                                 {OnUnload | OnMouseDown, "push \"unload or down\"; trace"}});
+    b.setRoot({{a, script(rootScript)}, {script("push \"root1\"; trace")}, {removeAt(1)}, {}});
+    return b.build();
+}
+
+TEST(ClipEvents, LoadEnterFrameAndUnloadInTheirOrder)
+{
+    ScriptedStage s(eventMovie("push \"a\"; getVariable; push \"onEnterFrame\"; "
+                               "function () { push \"onEnterFrame\"; trace }; setMember; push \"root0\"; trace"));
+    EXPECT_EQ(s.log.joined(), "a1\nroot0\nload") << "load comes once the step that placed the clip is done";
+    s.log.lines.clear();
+    s.stage->advance();
+    EXPECT_EQ(s.log.joined(), "ef\nonEnterFrame\na2\nroot1")
+        << "enterFrame (clip event, then handler) before the frame actions of the tick";
+    s.log.lines.clear();
+    s.stage->advance();
+    EXPECT_EQ(s.log.joined(), "ef\nonEnterFrame\na3\nunload or down")
+        << "the clip moves on before its parent removes it, and unloads after the step";
+    s.log.lines.clear();
+    s.stage->advance();
+    EXPECT_EQ(s.log.joined(), "") << "a removed clip hears no more";
+}
+
+TEST(ClipEvents, ClipsWithPointerHandlersActAsButtons)
+{
+    ScriptedStage s(eventMovie(
+        "push \"a\"; getVariable; push \"onRelease\"; function () { push \"release\"; trace }; setMember; "
+        "push \"a\"; getVariable; push \"onRollOver\"; function () { push \"over\"; trace }; setMember; "
+        "push \"a\"; getVariable; push \"onRollOut\"; function () { push \"out\"; trace }; setMember; "
+        "push \"a\"; getVariable; push \"onReleaseOutside\"; function () { push \"outside\"; trace }; setMember; "
+        "push 1, \"a\"; getVariable; push \"stop\"; callMethod; pop"));
+    s.log.lines.clear();
+    const QPointF inside(2100, 1100), outside(100, 100);
+    s.stage->pointerMove(outside);
+    EXPECT_FALSE(s.stage->pointerOverButton());
+    s.stage->pointerMove(inside);
+    EXPECT_TRUE(s.stage->pointerOverButton()) << "a hand shows over the clip";
+    s.stage->pointerPress(inside);
+    s.stage->pointerRelease(inside);
+    s.stage->pointerPress(inside);
+    s.stage->pointerMove(outside);
+    s.stage->pointerRelease(outside);
+    EXPECT_EQ(s.log.joined(), "over\nunload or down\nrelease\nunload or down\noutside");
+    EXPECT_FALSE(s.stage->pointerOverButton());
+}
+
+TEST(ClipEvents, KeysReachKeyAndItsListeners)
+{
+    ScriptedStage s(eventMovie(
+        "push 0; initObject; storeRegister 1; pop; "
+        "push r1, \"onKeyDown\"; function () { push 0, \"Key\"; getVariable; push \"getCode\"; callMethod; trace }; "
+        "setMember; push r1, 1, \"Key\"; getVariable; push \"addListener\"; callMethod; pop; "
+        "push \"a\"; getVariable; push \"onEnterFrame\"; function () { push 37, 1, \"Key\"; getVariable; "
+        "push \"isDown\"; callMethod; trace }; setMember"));
+    s.log.lines.clear();
+    s.stage->keyPress(37);
+    EXPECT_EQ(s.log.joined(), "37") << "the listener hears the key and reads its code";
+    s.log.lines.clear();
+    s.stage->advance();
+    s.stage->keyRelease(37);
+    s.stage->advance();
+    EXPECT_EQ(s.log.joined(), "ef\ntrue\na2\nroot1\nef\nfalse\na3\nunload or down");
+}
+
+} // namespace

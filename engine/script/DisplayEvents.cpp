@@ -1,0 +1,237 @@
+// Clip events: enterFrame, load and unload, pointer and key events to every
+// clip, and the button events of clips that act as buttons.
+
+#include "ClipEvents.h"
+#include "ClipGeometry.h"
+#include "DisplayBinding.h"
+#include "Vm.h"
+#include "model/Movie.h"
+#include "timeline/Instance.h"
+#include "timeline/ScriptHost.h"
+#include "timeline/TimelineDriver.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace engine::script {
+
+namespace {
+
+constexpr std::uint32_t kButtonEvents =
+    ClipPress | ClipRelease | ClipReleaseOutside | ClipRollOver | ClipRollOut | ClipDragOver | ClipDragOut;
+constexpr const char* kButtonHandlers[] = {"onPress",   "onRelease",  "onReleaseOutside", "onRollOver",
+                                           "onRollOut", "onDragOver", "onDragOut"};
+// Nesting the event walks follow, as far as the player lets sprites nest.
+constexpr int kMaxNesting = 64;
+
+} // namespace
+
+void DisplayBinding::collect(Object* parent, const timeline::TimelineState& state, std::vector<Target>& out,
+                             int nesting)
+{
+    if (nesting > kMaxNesting)
+        return;
+    const timeline::DisplayList& list = state.displayList;
+    for (std::size_t i = list.size(); i-- > 0;) {
+        const timeline::Instance& child = list.instanceAt(i);
+        if (!child.isSprite())
+            continue;
+        Object* clip = track(child.serial, parent, list.depthAt(i));
+        collect(clip, child.nested, out, nesting + 1);
+        out.push_back({clip, child.placement.clipActions});
+    }
+}
+
+void DisplayBinding::runClipEvent(Object* clip, const model::SharedBytes& actions, std::uint32_t event)
+{
+    if (!actions || !driver_)
+        return;
+    const int version = driver_->movie().version;
+    for (const ClipEventHandler& handler : clipEventHandlers(*actions, version)) {
+        if (!(handler.events & event))
+            continue;
+        vm_.run(handler.code, clip, version);
+        runLandedActions();
+    }
+}
+
+void DisplayBinding::callHandler(Object* clip, std::string_view handler)
+{
+    if (handler.empty())
+        return;
+    Value fn;
+    if (!vm_.lookup(clip, handler, Value::object(clip), fn))
+        return;
+    if (Object* f = fn.asObject(); f && f->isCallable()) {
+        vm_.call(fn, Value::object(clip), {});
+        runLandedActions();
+    }
+}
+
+void DisplayBinding::fire(Object* clip, std::uint32_t event, std::string_view handler)
+{
+    std::optional<Clip> found = resolve(clip);
+    if (!found || !found->instance)
+        return;
+    const model::SharedBytes actions = found->instance->placement.clipActions;
+    runClipEvent(clip, actions, event);
+    callHandler(clip, handler);
+}
+
+void DisplayBinding::dispatchToAll(std::uint32_t event, std::string_view handler)
+{
+    if (!driver_)
+        return;
+    std::vector<Target> targets;
+    collect(rootObject_, *root_, targets, 0);
+    for (const Target& target : targets) {
+        // An earlier handler may have removed this clip.
+        if (!resolveConst(target.clip))
+            continue;
+        runClipEvent(target.clip, target.actions, event);
+        if (resolveConst(target.clip))
+            callHandler(target.clip, handler);
+    }
+}
+
+bool DisplayBinding::isButtonLike(Object* clip, const model::SharedBytes& actions)
+{
+    Value enabled;
+    if (vm_.lookup(clip, "enabled", Value::object(clip), enabled) && !enabled.isUndefined() && !vm_.toBoolean(enabled))
+        return false;
+    if (actions && driver_) {
+        for (const ClipEventHandler& handler : clipEventHandlers(*actions, driver_->movie().version))
+            if (handler.events & kButtonEvents)
+                return true;
+    }
+    for (const char* name : kButtonHandlers) {
+        Value fn;
+        if (vm_.lookup(clip, name, Value::object(clip), fn) && fn.isObject() && fn.asObject()->isCallable())
+            return true;
+    }
+    return false;
+}
+
+Object* DisplayBinding::buttonAt(QPointF stagePoint)
+{
+    if (!driver_)
+        return nullptr;
+    // Topmost first; the outermost button-like clip takes the pointer.
+    std::function<Object*(Object*, const timeline::TimelineState&, const QTransform&, int)> search =
+        [&](Object* parent, const timeline::TimelineState& state, const QTransform& toStage, int nesting) -> Object* {
+        if (nesting > kMaxNesting)
+            return nullptr;
+        const timeline::DisplayList& list = state.displayList;
+        for (std::size_t i = list.size(); i-- > 0;) {
+            const timeline::Instance& child = list.instanceAt(i);
+            if (!child.isSprite() || child.runtime.hidden || child.placement.clipDepth)
+                continue;
+            const QTransform childToStage = child.placement.matrix * toStage;
+            const QRectF local = contentBounds(child);
+            if (local.isNull() || !childToStage.mapRect(local).contains(stagePoint))
+                continue;
+            Object* clip = track(child.serial, parent, list.depthAt(i));
+            if (isButtonLike(clip, child.placement.clipActions))
+                return clip;
+            if (Object* inner = search(clip, child.nested, childToStage, nesting + 1))
+                return inner;
+        }
+        return nullptr;
+    };
+    return search(rootObject_, *root_, QTransform(), 0);
+}
+
+bool DisplayBinding::isKeyDown(int keyCode) const
+{
+    return std::find(keysDown_.begin(), keysDown_.end(), keyCode) != keysDown_.end();
+}
+
+void DisplayBinding::input(const timeline::ScriptInput& event)
+{
+    using Kind = timeline::ScriptInput::Kind;
+    switch (event.kind) {
+    case Kind::KeyDown:
+        lastKey_ = event.keyCode;
+        if (!isKeyDown(event.keyCode))
+            keysDown_.push_back(event.keyCode);
+        dispatchToAll(ClipKeyDown, {});
+        return;
+    case Kind::KeyUp:
+        lastKey_ = event.keyCode;
+        std::erase(keysDown_, event.keyCode);
+        dispatchToAll(ClipKeyUp, {});
+        return;
+    default:
+        break;
+    }
+    pointer_ = QPointF(event.x, event.y);
+    Object* over = buttonAt(pointer_);
+    if (event.kind == Kind::PointerMove) {
+        dispatchToAll(ClipMouseMove, "onMouseMove");
+        if (pressed_) {
+            if (over == pressed_ && hovered_ != pressed_)
+                fire(pressed_, ClipDragOver, "onDragOver");
+            else if (over != pressed_ && hovered_ == pressed_)
+                fire(pressed_, ClipDragOut, "onDragOut");
+        } else if (over != hovered_) {
+            if (hovered_)
+                fire(hovered_, ClipRollOut, "onRollOut");
+            if (over)
+                fire(over, ClipRollOver, "onRollOver");
+        }
+        hovered_ = over;
+        return;
+    }
+    if (event.kind == Kind::PointerDown) {
+        dispatchToAll(ClipMouseDown, "onMouseDown");
+        pressed_ = over;
+        hovered_ = over;
+        if (over)
+            fire(over, ClipPress, "onPress");
+        return;
+    }
+    dispatchToAll(ClipMouseUp, "onMouseUp");
+    Object* pressed = std::exchange(pressed_, nullptr);
+    if (pressed && over == pressed)
+        fire(pressed, ClipRelease, "onRelease");
+    else if (pressed)
+        fire(pressed, ClipReleaseOutside, "onReleaseOutside");
+    hovered_ = over;
+}
+
+void DisplayBinding::loadsAndUnloads()
+{
+    if (!driver_)
+        return;
+    std::vector<Target> onStage;
+    collect(rootObject_, *root_, onStage, 0);
+    std::unordered_set<std::uint32_t> serials;
+    for (const Target& target : onStage)
+        serials.insert(links_[target.clip].serial);
+    // Unloads first: what left the stage goes before what arrived speaks.
+    for (auto it = loaded_.begin(); it != loaded_.end();) {
+        if (serials.count(it->first)) {
+            ++it;
+            continue;
+        }
+        const model::SharedBytes actions = std::move(it->second);
+        const std::uint32_t serial = it->first;
+        it = loaded_.erase(it);
+        auto object = bySerial_.find(serial);
+        Object* clip = object != bySerial_.end() ? object->second : vm_.newClipObject();
+        runClipEvent(clip, actions, ClipUnload);
+        callHandler(clip, "onUnload");
+    }
+    // Parents before their children.
+    for (auto target = onStage.rbegin(); target != onStage.rend(); ++target) {
+        const std::uint32_t serial = links_[target->clip].serial;
+        if (!loaded_.emplace(serial, target->actions).second)
+            continue;
+        if (!resolveConst(target->clip))
+            continue;
+        runClipEvent(target->clip, target->actions, ClipLoad);
+        callHandler(target->clip, "onLoad");
+    }
+}
+
+} // namespace engine::script
