@@ -54,6 +54,13 @@ public:
     virtual bool pointer(Pointer, QPointF, const QRectF&) { return false; }
     // Whether the last pointer position is over a button of the movie.
     virtual bool pointerOverButton() const { return false; }
+
+    // A key the viewer pressed or released over the movie, by the code
+    // scripts see; returns whether the picture may have changed.
+    virtual bool key(int keyCode, bool down) { (void)keyCode, (void)down; return false; }
+    // Commands the movie sends its player (fscommand "quit", "fullscreen").
+    using CommandListener = std::function<void(const QString& command, const QString& args)>;
+    virtual void setCommandListener(CommandListener listener) { (void)listener; }
 };
 
 } // namespace florvane::flash

@@ -3,6 +3,7 @@
 #include "AudioOutput.h"
 #include "LockedSoundMixer.h"
 #include "model/MovieLoader.h"
+#include "script/VmScriptHost.h"
 #include "stage/Stage.h"
 
 #include <QPainter>
@@ -47,9 +48,16 @@ void SwfMovieEngine::load(const QString& path)
         if (!audio_->start([mixer = mixer_.get()](std::span<float> out) { mixer->render(out); }))
             mixer_.reset();
     }
+    scripts_ = std::make_unique<MovieScripts>(diagnostics_, path);
+    scripts_->setCommandListener([this](const QString& command, const QString& args) {
+        if (commands_)
+            commands_(command, args);
+    });
     engine::StageOptions options;
     options.diagnostics = &diagnostics_;
     options.events = mixer_.get();
+    options.scripts =
+        std::make_unique<engine::script::VmScriptHost>(*scripts_, diagnostics_, engine::script::limitsOf(*movie));
     stage_ = std::make_unique<engine::Stage>(std::move(movie), std::move(options));
     stage_->startClock(Clock::now());
     scheduleNextTick();
@@ -124,8 +132,15 @@ bool SwfMovieEngine::pointer(Pointer event, QPointF position, const QRectF& area
     if (!stagePoint)
         return false;
     switch (event) {
-    case Pointer::Press: return stage_->pointerPress(*stagePoint);
-    case Pointer::Release: return stage_->pointerRelease(*stagePoint);
+    case Pointer::Press:
+        // A click, press to release, lets the movie open one address.
+        scripts_->allowOneOpening();
+        return stage_->pointerPress(*stagePoint);
+    case Pointer::Release: {
+        const bool changed = stage_->pointerRelease(*stagePoint);
+        scripts_->endOfGesture();
+        return changed;
+    }
     case Pointer::Move:
     case Pointer::Leave: break;
     }
@@ -135,6 +150,25 @@ bool SwfMovieEngine::pointer(Pointer event, QPointF position, const QRectF& area
 bool SwfMovieEngine::pointerOverButton() const
 {
     return stage_ && stage_->pointerOverButton();
+}
+
+bool SwfMovieEngine::key(int keyCode, bool down)
+{
+    if (!stage_)
+        return false;
+    if (down) {
+        scripts_->allowOneOpening();
+        stage_->keyPress(keyCode);
+        scripts_->endOfGesture();
+    } else {
+        stage_->keyRelease(keyCode);
+    }
+    return true;
+}
+
+void SwfMovieEngine::setCommandListener(CommandListener listener)
+{
+    commands_ = std::move(listener);
 }
 
 void SwfMovieEngine::tick()

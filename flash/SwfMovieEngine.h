@@ -2,6 +2,7 @@
 
 #include "LoggedDiagnostics.h"
 #include "MovieEngine.h"
+#include "MovieScripts.h"
 
 #include <QObject>
 #include <QTimer>
@@ -40,6 +41,8 @@ public:
     void setFrameListener(std::function<void()> listener) override;
     bool pointer(Pointer event, QPointF position, const QRectF& area) override;
     bool pointerOverButton() const override;
+    bool key(int keyCode, bool down) override;
+    void setCommandListener(CommandListener listener) override;
 
 private:
     void tick();
@@ -50,6 +53,9 @@ private:
     LoggedDiagnostics diagnostics_;
     std::unique_ptr<AudioOutput> audio_;
     std::unique_ptr<LockedSoundMixer> mixer_;
+    // What the movie's scripts reach; outlives the stage that uses it.
+    std::unique_ptr<MovieScripts> scripts_;
+    CommandListener commands_;
     std::unique_ptr<engine::Stage> stage_;
     // The clock only says when a tick is due; a precise single-shot timer
     // wakes us then, so frames neither drift nor bunch up.

@@ -3,6 +3,7 @@
 #include "DefaultEngine.h"
 
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -24,6 +25,61 @@ TShockwaveFlash::TShockwaveFlash(QWidget* parent)
 
 TShockwaveFlash::~TShockwaveFlash() = default;
 
+namespace {
+
+// The key codes movies see, for the keys a viewer may press over them.
+int scriptKeyCode(int qtKey)
+{
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+        || qtKey == Qt::Key_Space)
+        return qtKey;
+    switch (qtKey) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+void TShockwaveFlash::keyPressEvent(QKeyEvent* event)
+{
+    const int code = scriptKeyCode(event->key());
+    if (!loaded_ || code == 0 || event->isAutoRepeat()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (engine_->key(code, true))
+        update();
+    updateCursor();
+}
+
+void TShockwaveFlash::keyReleaseEvent(QKeyEvent* event)
+{
+    const int code = scriptKeyCode(event->key());
+    if (!loaded_ || code == 0 || event->isAutoRepeat()) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    if (engine_->key(code, false))
+        update();
+}
+
 void TShockwaveFlash::setEngine(std::unique_ptr<florvane::flash::MovieEngine> engine)
 {
     engine_ = std::move(engine);
@@ -32,6 +88,10 @@ void TShockwaveFlash::setEngine(std::unique_ptr<florvane::flash::MovieEngine> en
     engine_->setFrameListener([this] {
         updateChanged();
         updateCursor();
+    });
+    engine_->setCommandListener([this](const QString& command, const QString& args) {
+        QMetaObject::invokeMethod(this, [this, command, args] { Q_EMIT FSCommand(command, args); },
+                                  Qt::QueuedConnection);
     });
     update();
 }

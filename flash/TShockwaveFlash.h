@@ -64,7 +64,14 @@ public:
 
     QSize sizeHint() const override;
 
+Q_SIGNALS:
+    // The movie asked its player for something ("quit", "fullscreen");
+    // delivered after the engine's work, never in the middle of a frame.
+    void FSCommand(const QString& command, const QString& args);
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

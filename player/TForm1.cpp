@@ -74,6 +74,7 @@ TForm1::TForm1(QWidget* parent)
     ApplicationEvents1->setOnMessage([this](TMsg& Msg, bool& Handled) { ApplicationEvents1Message(Msg, Handled); });
 
     Panel1->installEventFilter(this);
+    connect(ShockwaveFlash1, &TShockwaveFlash::FSCommand, this, &TForm1::ShockwaveFlash1FSCommand);
 
     QIcon icon;
     for (int size : {16, 24, 32, 48})
@@ -210,13 +211,29 @@ void TForm1::ApplicationEvents1Message(TMsg& Msg, bool& Handled)
 {
     if (Msg.message != florvane::platform::WM_KEYDOWN || Msg.wParam != florvane::platform::VK_ESCAPE)
         return;
+    LeaveFullScreen();
+    Handled = true;
+}
+
+void TForm1::LeaveFullScreen()
+{
     SetBorderStyle(bsSizeable);
     if (SeekBarEnabled())
         SetTrackBarHeight(florvane::player::SeekBarOnHeight);
     SetMenuAttached(true);
     SetWindowState(wsNormal);
     ReshowFlashControl();
-    Handled = true;
+}
+
+void TForm1::ShockwaveFlash1FSCommand(const QString& command, const QString& args)
+{
+    // As the close box, the full-screen menu item and Esc do.
+    if (command == QLatin1String("quit"))
+        close();
+    else if (command == QLatin1String("fullscreen") && args.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        N6Click();
+    else if (command == QLatin1String("fullscreen") && args.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        LeaveFullScreen();
 }
 
 void TForm1::Panel1Resize()

@@ -61,6 +61,7 @@ public:
 
     // Scale modes and full screen.
     void ApplicationEvents1Message(florvane::platform::TMsg& Msg, bool& Handled);
+    void LeaveFullScreen();
     void Panel1Resize();
     void ReshowFlashControl();
 
@@ -100,6 +101,8 @@ public slots:
     void N7Click();
     void N1001Click();
     void N6Click();
+    // Commands the movie sends its player.
+    void ShockwaveFlash1FSCommand(const QString& command, const QString& args);
 
     // The seek bar (TForm1SeekBar.cpp).
     void TrackBar1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint pos);

@@ -7,15 +7,14 @@
 #include "io/Diagnostics.h"
 #include "io/Error.h"
 #include "model/MovieLoader.h"
+#include "script/LocalFiles.h"
 #include "script/VmScriptHost.h"
 #include "stage/Stage.h"
 
-#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QImage>
 #include <QPointF>
 #include <QSize>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstdio>
@@ -60,17 +59,6 @@ private:
     std::string folder_;
     std::string store_;
 };
-
-// SharedObject data: one folder per movie path in the user's data folder.
-std::string storeFolder(const QString& moviePath)
-{
-    const QByteArray key = QCryptographicHash::hash(QFileInfo(moviePath).absoluteFilePath().toUtf8(),
-                                                    QCryptographicHash::Sha1)
-                               .toHex();
-    return (QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-            QStringLiteral("/florvane/shared-objects/") + QString::fromLatin1(key))
-        .toStdString();
-}
 
 // Key codes as scripts see them.
 std::optional<int> keyCodeNamed(const QString& name)
@@ -203,25 +191,23 @@ int florvane::tool::runRunCommand(const QStringList& args)
         std::fprintf(stderr, "florvane-tool run: %s: %s\n", qPrintable(QFileInfo(path).fileName()), e.what());
         return 1;
     }
-    PrintedTrace trace(QFileInfo(path).absolutePath().toStdString(), storeFolder(path));
+    PrintedTrace trace(QFileInfo(path).absolutePath().toStdString(),
+                       engine::script::sharedObjectStore(path.toStdString()));
     florvane::tools::PrintedDiagnostics diagnostics("run");
     auto scripts = std::make_unique<engine::script::VmScriptHost>(trace, diagnostics, engine::script::limitsOf(*movie));
-    engine::script::Vm& vm = scripts->vm();
     engine::StageOptions options;
     options.scripts = std::move(scripts);
     options.diagnostics = &diagnostics;
     // The stage shows frame 0, running its scripts, as it is made: that is
-    // the first tick. Timers run on the movie's clock between frames.
+    // the first tick. Timers run on the movie's clock, which each later tick
+    // moves on by one frame.
     engine::Stage stage(movie, std::move(options));
-    const double tickMs = 1000.0 / std::max(movie->frameRate, 0.01);
     std::stable_sort(events.begin(), events.end(),
                      [](const ViewerEvent& a, const ViewerEvent& b) { return a.tick < b.tick; });
     auto event = events.begin();
     for (int tick = 1; tick <= frames; ++tick) {
-        if (tick > 1) {
-            vm.advanceClock(tickMs);
+        if (tick > 1)
             stage.advance();
-        }
         for (; event != events.end() && event->tick == tick; ++event) {
             if (event->click) {
                 const QPointF twips = *event->click * 20.0;

@@ -1,5 +1,9 @@
 #include "LocalFiles.h"
 
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -72,6 +76,15 @@ std::optional<std::string> readBesideMovie(const std::string& movieFolder, const
     if (!in)
         return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string sharedObjectStore(const std::string& moviePath)
+{
+    const QString absolute = QFileInfo(QString::fromStdString(moviePath)).absoluteFilePath();
+    const QByteArray key = QCryptographicHash::hash(absolute.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return (QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/florvane/shared-objects/") + QString::fromLatin1(key))
+        .toStdString();
 }
 
 } // namespace engine::script

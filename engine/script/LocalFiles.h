@@ -11,4 +11,8 @@ namespace engine::script {
 
 std::optional<std::string> readBesideMovie(const std::string& movieFolder, const std::string& url);
 
+// Where SharedObject keeps the data of the movie at 'moviePath': one folder
+// per movie path in the user's data folder.
+std::string sharedObjectStore(const std::string& moviePath);
+
 } // namespace engine::script

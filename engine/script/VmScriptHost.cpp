@@ -3,6 +3,7 @@
 #include "ClipEvents.h"
 #include "model/Movie.h"
 #include "timeline/Instance.h"
+#include "timeline/TimelineDriver.h"
 
 #include <algorithm>
 
@@ -85,6 +86,9 @@ void VmScriptHost::stepEnded()
 
 void VmScriptHost::tickStarting()
 {
+    // Timers run on the movie's clock: one frame's time per tick.
+    if (timeline::TimelineDriver* driver = display_.driver())
+        vm_.advanceClock(1000.0 / std::max(driver->movie().frameRate, 0.01));
     display_.dispatchToAll(ClipEnterFrame, "onEnterFrame");
 }
 

@@ -36,14 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::script::VmLimits limits = engine::script::limitsOf(*movie);
     limits.timeout = std::chrono::milliseconds(200);
     auto scripts = std::make_unique<engine::script::VmScriptHost>(host, diagnostics, limits);
-    engine::script::Vm& vm = scripts->vm();
     engine::StageOptions options;
     options.scripts = std::move(scripts);
     options.diagnostics = &diagnostics;
     engine::Stage stage(movie, std::move(options));
-    for (int i = 1; i < TicksPlayed; ++i) {
-        vm.advanceClock(100);
+    // Each tick moves the movie's clock on, so timers run too.
+    for (int i = 1; i < TicksPlayed; ++i)
         stage.advance();
-    }
     return 0;
 }
