@@ -241,7 +241,7 @@ void DisplayListPainter::paintContent(const timeline::Instance& instance, const 
     case model::CharacterKind::EditText: {
         const auto& field = static_cast<const model::EditText&>(*instance.character);
         if (instanceToDevice.mapRect(field.bounds).adjusted(-2, -2, 2, 2).intersects(m_visible))
-            paintEditText(m_painter, field, instanceToDevice, cx);
+            paintEditText(m_painter, field, instanceToDevice, cx, instance.runtime.text);
         break;
     }
     case model::CharacterKind::Video: {

@@ -7,9 +7,15 @@
 
 namespace engine::render {
 
-void paintEditText(QPainter& painter, const model::EditText& field, const QTransform& toDevice,
-                   const model::ColorTransform& cx)
+void paintEditText(QPainter& painter, const model::EditText& authored, const QTransform& toDevice,
+                   const model::ColorTransform& cx, const std::optional<std::string>& text)
 {
+    std::optional<model::EditText> changed;
+    if (text) {
+        changed = authored;
+        changed->initialText = QString::fromStdString(*text);
+    }
+    const model::EditText& field = changed ? *changed : authored;
     painter.save();
     painter.setTransform(toDevice);
     if (field.border) {

@@ -29,6 +29,7 @@ void installBuiltins(Vm& vm)
     installClipLibrary(vm);
     installMovieClipLibrary(vm);
     installKeyLibrary(vm);
+    installTextFieldLibrary(vm);
     installSystemLibrary(vm);
     installXmlLibrary(vm);
     installSharedObjectLibrary(vm);

@@ -19,6 +19,7 @@ void installGlobalFunctions(Vm& vm);
 void installClipLibrary(Vm& vm);
 void installMovieClipLibrary(Vm& vm);
 void installKeyLibrary(Vm& vm);
+void installTextFieldLibrary(Vm& vm);
 void installSystemLibrary(Vm& vm);
 void installXmlLibrary(Vm& vm);
 void installSharedObjectLibrary(Vm& vm);

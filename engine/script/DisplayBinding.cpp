@@ -1,11 +1,13 @@
 #include "DisplayBinding.h"
 
 #include "Vm.h"
+#include "model/EditText.h"
 #include "model/Sprite.h"
 #include "timeline/Instance.h"
 #include "timeline/ScriptHost.h"
 #include "timeline/TimelineDriver.h"
 
+#include <algorithm>
 #include <functional>
 #include <unordered_set>
 
@@ -118,12 +120,17 @@ std::optional<DisplayBinding::Clip> DisplayBinding::resolve(Object* clip)
     return found;
 }
 
-Object* DisplayBinding::track(std::uint32_t serial, Object* parent, std::uint16_t depth)
+Object* DisplayBinding::track(std::uint32_t serial, Object* parent, std::uint16_t depth, bool textField)
 {
     auto [it, inserted] = bySerial_.try_emplace(serial, nullptr);
     if (inserted) {
         it->second = vm_.newClipObject();
         vm_.pin(it->second);
+        if (textField) {
+            Value fieldClass = vm_.get(Value::object(vm_.global()), "TextField");
+            if (Object* prototype = vm_.get(fieldClass, "prototype").asObject())
+                it->second->proto = prototype;
+        }
     }
     links_[it->second] = Link{serial, parent, depth, true};
     return it->second;
@@ -178,7 +185,10 @@ Object* DisplayBinding::childAt(Object* parent, std::uint16_t depth)
     if (!clip || !clip->state)
         return nullptr;
     const timeline::Instance* child = clip->state->displayList.find(depth);
-    return child ? track(child->serial, parent, depth) : nullptr;
+    if (!child)
+        return nullptr;
+    return track(child->serial, parent, depth,
+                 child->character && child->character->kind == model::CharacterKind::EditText);
 }
 
 bool DisplayBinding::childNamed(Object* clip, std::string_view name, Value& out)
@@ -191,7 +201,9 @@ bool DisplayBinding::childNamed(Object* clip, std::string_view name, Value& out)
     for (std::size_t i = 0; i < list.size(); ++i) {
         const std::string& childName = list.instanceAt(i).placement.name;
         if (cs ? childName == name : sameNameIgnoringCase(childName, name)) {
-            out = Value::object(track(list.instanceAt(i).serial, clip, list.depthAt(i)));
+            const timeline::Instance& child = list.instanceAt(i);
+            const bool field = child.character && child.character->kind == model::CharacterKind::EditText;
+            out = Value::object(track(child.serial, clip, list.depthAt(i), field));
             return true;
         }
     }
@@ -354,6 +366,7 @@ void DisplayBinding::stepEnded()
     deferred_.clear();
     graveyard_.clear();
     loadsAndUnloads();
+    bindFields(rootObject_, *root_, 0);
     dropDead();
 }
 
@@ -384,6 +397,74 @@ void DisplayBinding::dropDead()
     }
     for (Object* object : dead)
         forget(object);
+}
+
+Value DisplayBinding::readPath(Object* base, std::string_view path, Object** holder, std::string* member)
+{
+    // "a/b:v", "a.b.v", "/:v", "../v": the last ':' (else '.') splits the
+    // clip from the member.
+    std::size_t split = path.rfind(':');
+    if (split == std::string_view::npos)
+        split = path.rfind('.');
+    std::string_view target = split == std::string_view::npos ? std::string_view() : path.substr(0, split);
+    *member = std::string(split == std::string_view::npos ? path : path.substr(split + 1));
+    Value at = Value::object(base);
+    if (!target.empty() && target.front() == '/') {
+        at = Value::object(rootObject_);
+        target.remove_prefix(1);
+    }
+    while (!target.empty() && at.isObject()) {
+        const std::size_t end = std::min(target.find('/'), target.find('.', target.starts_with("..") ? 2 : 0));
+        std::string_view segment = target.substr(0, end);
+        target = end == std::string_view::npos ? std::string_view() : target.substr(end + 1);
+        if (segment.empty() || segment == "this")
+            continue;
+        if (segment == ".." || segment == "_parent")
+            at = vm_.get(at, "_parent");
+        else if (segment == "_root" || segment == "_level0")
+            at = Value::object(rootObject_);
+        else
+            at = vm_.get(at, segment);
+    }
+    *holder = at.asObject();
+    return *holder ? vm_.get(at, *member) : Value();
+}
+
+void DisplayBinding::bindFields(Object* parent, const timeline::TimelineState& state, int nesting)
+{
+    if (nesting > 64)
+        return;
+    const timeline::DisplayList& list = state.displayList;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const timeline::Instance& child = list.instanceAt(i);
+        if (child.isSprite()) {
+            bindFields(track(child.serial, parent, list.depthAt(i)), child.nested, nesting + 1);
+            continue;
+        }
+        if (!child.character || child.character->kind != model::CharacterKind::EditText)
+            continue;
+        const auto& definition = static_cast<const model::EditText&>(*child.character);
+        if (definition.variableName.isEmpty())
+            continue;
+        const std::string path = definition.variableName.toStdString();
+        Object* holder = nullptr;
+        std::string member;
+        Value value = readPath(parent, path, &holder, &member);
+        if (!holder)
+            continue; // binds once its timeline exists
+        if (value.isUndefined() && fieldsSeen_.insert(child.serial).second) {
+            // A variable that does not exist yet takes the field's text.
+            vm_.setProperty(holder, member, vm_.str(fieldText(child)));
+            continue;
+        }
+        fieldsSeen_.insert(child.serial);
+        const std::string text = value.isUndefined() ? std::string() : vm_.toString(value);
+        if (text == fieldText(child))
+            continue;
+        Object* field = track(child.serial, parent, list.depthAt(i), true);
+        if (std::optional<Clip> found = resolve(field); found && found->instance)
+            found->instance->runtime.text = text;
+    }
 }
 
 bool DisplayBinding::resolveConst(Object* clip) const

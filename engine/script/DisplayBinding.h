@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace engine::model {
@@ -39,6 +40,10 @@ class Vm;
 
 // Script depths (what getDepth() says) sit this far below placement depths.
 constexpr int kScriptDepthOffset = 16384;
+
+// What a text field shows: a script's or bound variable's text, else the
+// authored one.
+std::string fieldText(const timeline::Instance& field);
 
 class DisplayBinding {
 public:
@@ -132,7 +137,9 @@ private:
     class ClipControl;
     friend class ClipControl;
 
-    Object* track(std::uint32_t serial, Object* parent, std::uint16_t depth);
+    Object* track(std::uint32_t serial, Object* parent, std::uint16_t depth, bool textField = false);
+    void bindFields(Object* parent, const timeline::TimelineState& state, int nesting);
+    Value readPath(Object* base, std::string_view path, Object** holder, std::string* member);
     bool bindBySearch(Object* clip, std::uint32_t serial);
     bool isWalked(Object* clip) const;
     bool resolveConst(Object* clip) const;
@@ -154,6 +161,7 @@ private:
     std::vector<std::shared_ptr<timeline::Instance>> graveyard_;
     // Sprites that heard load, with the handlers their unload needs.
     std::unordered_map<std::uint32_t, model::SharedBytes> loaded_;
+    std::unordered_set<std::uint32_t> fieldsSeen_; // fields whose variable got their first text
     Object* hovered_ = nullptr;
     Object* pressed_ = nullptr;
     std::vector<int> keysDown_;

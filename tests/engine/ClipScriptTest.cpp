@@ -3,6 +3,7 @@
 // make, move and remove, including across gotos and checkpoints.
 #include "ScriptTestSupport.h"
 #include "TimelineFixture.h"
+#include "model/EditText.h"
 #include "script/VmScriptHost.h"
 #include "stage/Stage.h"
 #include "timeline/DisplayList.h"
@@ -398,6 +399,37 @@ TEST(ClipEvents, KeysReachKeyAndItsListeners)
     s.stage->keyRelease(37);
     s.stage->advance();
     EXPECT_EQ(s.log.joined(), "ef\ntrue\na2\nroot1\nef\nfalse\na3\nunload or down");
+}
+
+} // namespace
+
+namespace {
+
+TEST(TextFields, ScriptTextAndBoundVariablesReachTheField)
+{
+    MovieBuilder b;
+    auto field = [&b](std::uint16_t id, const char* variable, const char* text) {
+        auto edit = std::make_shared<model::EditText>(id);
+        edit->bounds = QRectF(0, 0, 2000, 400);
+        edit->variableName = QString::fromLatin1(variable);
+        edit->initialText = QString::fromLatin1(text);
+        b.movie().characters[id] = edit;
+    };
+    field(5, "score", "0");
+    field(6, "", "hello");
+    b.setRoot({{named(2, 5, "t"), named(3, 6, "u"),
+                script("push \"u.text\"; getVariable; trace; push \"u.text\", \"set\"; setVariable; "
+                       "push \"u.text\"; getVariable; trace; push \"u.length\"; getVariable; trace; "
+                       "push \"t.variable\"; getVariable; trace")},
+               {script("push \"score\"; getVariable; trace; push \"score\", 42; setVariable")}});
+    ScriptedStage s(b.build());
+    EXPECT_EQ(s.log.joined(), "hello\nset\n3\nscore");
+    const auto& list = s.stage->displayList();
+    EXPECT_EQ(list.find(3)->runtime.text, "set") << "what a script sets is what the field shows";
+    s.log.lines.clear();
+    s.stage->advance();
+    EXPECT_EQ(s.log.joined(), "0") << "an unset variable takes the field's text";
+    EXPECT_EQ(s.stage->displayList().find(2)->runtime.text, "42") << "the field follows its variable each tick";
 }
 
 } // namespace
