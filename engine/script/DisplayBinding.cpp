@@ -366,7 +366,9 @@ void DisplayBinding::stepEnded()
     deferred_.clear();
     graveyard_.clear();
     loadsAndUnloads();
-    bindFields(rootObject_, *root_, 0);
+    std::unordered_set<std::uint32_t> fields;
+    bindFields(rootObject_, *root_, 0, fields);
+    std::erase_if(fieldsSeen_, [&fields](std::uint32_t serial) { return !fields.count(serial); });
     dropDead();
 }
 
@@ -430,7 +432,8 @@ Value DisplayBinding::readPath(Object* base, std::string_view path, Object** hol
     return *holder ? vm_.get(at, *member) : Value();
 }
 
-void DisplayBinding::bindFields(Object* parent, const timeline::TimelineState& state, int nesting)
+void DisplayBinding::bindFields(Object* parent, const timeline::TimelineState& state, int nesting,
+                                std::unordered_set<std::uint32_t>& fields)
 {
     if (nesting > 64)
         return;
@@ -438,7 +441,7 @@ void DisplayBinding::bindFields(Object* parent, const timeline::TimelineState& s
     for (std::size_t i = 0; i < list.size(); ++i) {
         const timeline::Instance& child = list.instanceAt(i);
         if (child.isSprite()) {
-            bindFields(track(child.serial, parent, list.depthAt(i)), child.nested, nesting + 1);
+            bindFields(track(child.serial, parent, list.depthAt(i)), child.nested, nesting + 1, fields);
             continue;
         }
         if (!child.character || child.character->kind != model::CharacterKind::EditText)
@@ -446,6 +449,7 @@ void DisplayBinding::bindFields(Object* parent, const timeline::TimelineState& s
         const auto& definition = static_cast<const model::EditText&>(*child.character);
         if (definition.variableName.isEmpty())
             continue;
+        fields.insert(child.serial);
         const std::string path = definition.variableName.toStdString();
         Object* holder = nullptr;
         std::string member;

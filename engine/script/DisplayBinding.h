@@ -138,7 +138,8 @@ private:
     friend class ClipControl;
 
     Object* track(std::uint32_t serial, Object* parent, std::uint16_t depth, bool textField = false);
-    void bindFields(Object* parent, const timeline::TimelineState& state, int nesting);
+    void bindFields(Object* parent, const timeline::TimelineState& state, int nesting,
+                    std::unordered_set<std::uint32_t>& fields);
     Value readPath(Object* base, std::string_view path, Object** holder, std::string* member);
     bool bindBySearch(Object* clip, std::uint32_t serial);
     bool isWalked(Object* clip) const;
