@@ -84,7 +84,7 @@ import -window root "$E2E_TMP/overlay.png"
 
 # Minimising the main window takes the overlay out of sight; restoring brings
 # it back at its place.
-viewable() { xwininfo -id "$oid" | grep -q 'IsViewable'; }
+viewable() { xwininfo -id "$oid" | grep 'IsViewable' >/dev/null; }
 xdotool windowminimize "$wid"
 wait_for 5 sh -c "! xwininfo -id $oid | grep -q IsViewable" || fail "the overlay stayed up over a minimised program"
 xdotool windowactivate "$wid" >/dev/null 2>&1 || xdotool windowmap "$wid"

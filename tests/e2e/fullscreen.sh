@@ -25,7 +25,7 @@ for round in 1 2; do
     fail "round $round: full screen is frame '$(frame_extents "$id")' client '$(client_geometry "$id")'"
   wait_for 5 is_active "$id" || fail "round $round: the full-screen window is not active"
   # Full-screen state is what makes a window manager cover desktop panels too.
-  xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN ||
+  xprop -id "$id" _NET_WM_STATE | grep _NET_WM_STATE_FULLSCREEN >/dev/null ||
     fail "round $round: the window manager was not told the window is full screen"
 
   xdotool key Escape
@@ -33,7 +33,7 @@ for round in 1 2; do
     fail "round $round: after Esc frame '$(frame_extents "$id")' client '$(client_geometry "$id")', expected '$normal_frame' '$normal_client'"
   wait_for 5 outer_is "$id" "342 10 700 500" || fail "round $round: outer geometry '$(outer_geometry "$id")'"
   wait_for 5 is_active "$id" || fail "round $round: the window is not active after Esc"
-  if xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN; then
+  if xprop -id "$id" _NET_WM_STATE | grep _NET_WM_STATE_FULLSCREEN >/dev/null; then
     fail "round $round: still full screen for the window manager after Esc"
   fi
 done

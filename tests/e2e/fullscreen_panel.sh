@@ -11,7 +11,7 @@ E2E_PIDS+=($!)
 panel="$(find_window deskpanel)" || fail "the panel window did not appear"
 xprop -id "$panel" -f _NET_WM_STRUT 32c -set _NET_WM_STRUT "0,0,40,0"
 xprop -id "$panel" -f _NET_WM_STRUT_PARTIAL 32c -set _NET_WM_STRUT_PARTIAL "0,0,40,0,0,0,0,0,0,1919,0,0"
-workarea_reserved() { xprop -root _NET_WORKAREA | grep -q '= 0, 40, 1920, 1040'; }
+workarea_reserved() { xprop -root _NET_WORKAREA | grep '= 0, 40, 1920, 1040' >/dev/null; }
 wait_for 5 workarea_reserved || fail "the window manager did not reserve the panel's room: $(xprop -root _NET_WORKAREA)"
 
 dir="$(make_player_folder)"

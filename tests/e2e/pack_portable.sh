@@ -55,7 +55,7 @@ for binary in "$out/florvane" "$out"/lib/*.so* "$out"/plugins/*/*.so; do
     esac
   done
 done
-ldd "$out/florvane" | grep -q "libQt6Core.so.6 => $out/lib/libQt6Core.so.6" || fail "Qt does not come from the folder"
+ldd "$out/florvane" | grep "libQt6Core.so.6 => $out/lib/libQt6Core.so.6" >/dev/null || fail "Qt does not come from the folder"
 
 # Interrupted half-way, pack leaves neither the folder nor its temporary one.
 "$FLORVANE_TOOL" pack --movie "$movie" --out "$E2E_TMP/interrupted" --portable >/dev/null 2>&1 &

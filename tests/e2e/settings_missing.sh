@@ -15,7 +15,7 @@ fi
 
 xdotool key Escape
 sleep 0.3
-xwininfo -id "$box" | grep -q IsViewable || fail "Esc closed the start-up message"
+xwininfo -id "$box" | grep IsViewable >/dev/null || fail "Esc closed the start-up message"
 player_running || fail "the program ended on Esc"
 
 xdotool key Return

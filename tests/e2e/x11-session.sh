@@ -30,6 +30,9 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
+# With pipefail, "cmd | grep -q" fails now and then: grep leaves at the first
+# match and cmd, still writing, dies of SIGPIPE. Checks read the whole output
+# instead ("| grep pattern >/dev/null").
 fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -60,11 +63,21 @@ start_x() {
   read -r -t 10 number <"$fifo" || fail "Xvfb did not start"
   export DISPLAY=":$number"
   export XAUTHORITY=/dev/null
-  openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
-  E2E_PIDS+=($!)
-  # A loaded machine (tests run in parallel) can keep openbox busy a while.
-  wait_for 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-    fail "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
+  # openbox has still, rarely, failed to open a display that had just told
+  # us its number on a heavily loaded machine: it is started again then.
+  local attempt
+  for attempt in 1 2 3; do
+    openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+    local wm=$!
+    E2E_PIDS+=($wm)
+    # A loaded machine (tests run in parallel) can keep openbox busy a while.
+    if wait_for 30 sh -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || ! kill -0 $wm"; then
+      kill -0 "$wm" 2>/dev/null && return 0
+    fi
+    grep -q "Failed to open the display" "$E2E_TMP/openbox.log" || break
+    sleep 0.5
+  done
+  fail "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
 }
 
 # Copies the player into a fresh folder; prints the folder.
@@ -106,9 +119,11 @@ start_player() {
 player_running() { [ ! -s "$E2E_TMP/player.status" ]; }
 
 # The id of the visible top-level window whose title matches; waits for it.
+# Thirty seconds, as for openbox: a loaded machine running several of these
+# sessions at once can take that long to map a window.
 find_window() {
   local title="$1" id=""
-  local deadline=$(( $(date +%s%N) + 10000000000 ))
+  local deadline=$(( $(date +%s%N) + 30000000000 ))
   while [ -z "$id" ]; do
     id="$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n1 || true)"
     [ -n "$id" ] && break
@@ -152,7 +167,7 @@ wait_player_exit() {
 }
 
 outer_is() { [ "$(outer_geometry "$1")" = "$2" ]; }
-window_gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q "IsViewable"; }
+window_gone() { ! xwininfo -id "$1" 2>/dev/null | grep "IsViewable" >/dev/null; }
 
 # The screen as a PNG file.
 screenshot() { import -window root "$1"; }
