@@ -4,9 +4,9 @@
 
 namespace engine::io {
 
-std::string tagName(int code)
-{
-    static constexpr std::array<const char*, 95> names{
+namespace {
+
+constexpr std::array<const char*, 95> names{
         "End", "ShowFrame", "DefineShape", "FreeCharacter", "PlaceObject", "RemoveObject", "DefineBits",
         "DefineButton", "JPEGTables", "SetBackgroundColor", "DefineFont", "DefineText", "DoAction",
         "DefineFontInfo", "DefineSound", "StartSound", "StopSound", "DefineButtonSound", "SoundStreamHead",
@@ -23,8 +23,18 @@ std::string tagName(int code)
         nullptr, "DoABC", "DefineShape4", "DefineMorphShape2", nullptr, "DefineSceneAndFrameLabelData",
         "DefineBinaryData", "DefineFontName", "StartSound2", "DefineBitsJPEG4", "DefineFont4", nullptr,
         "EnableTelemetry", "PlaceObject4"};
-    if (code >= 0 && code < static_cast<int>(names.size()) && names[code])
-        return names[code];
+
+} // namespace
+
+bool isAssignedTagCode(int code)
+{
+    return code >= 0 && code < static_cast<int>(names.size()) && names[std::size_t(code)];
+}
+
+std::string tagName(int code)
+{
+    if (code >= 0 && code < static_cast<int>(names.size()) && names[std::size_t(code)])
+        return names[std::size_t(code)];
     return "Unknown" + std::to_string(code);
 }
 

@@ -1,5 +1,7 @@
 #include "BitmapReader.h"
 
+#include "io/TagCode.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
@@ -12,8 +14,6 @@
 namespace engine::model {
 namespace {
 
-enum TagCode { DefineBitsLossless = 20, DefineBitsJpeg2 = 21, DefineBitsJpeg3 = 35, DefineBitsLossless2 = 36,
-               DefineBitsJpeg4 = 90 };
 
 bool startsWith(std::span<const std::uint8_t> data, std::initializer_list<std::uint8_t> prefix)
 {
@@ -218,9 +218,9 @@ QImage decodeJpegTag(int tagCode, std::uint16_t id, io::ByteReader& in, ProblemL
 {
     const std::string name = "bitmap " + std::to_string(id);
     std::size_t imageLength = in.remaining();
-    if (tagCode != DefineBitsJpeg2) {
+    if (tagCode != io::code(io::TagCode::DefineBitsJpeg2)) {
         imageLength = in.u32();
-        if (tagCode == DefineBitsJpeg4)
+        if (tagCode == io::code(io::TagCode::DefineBitsJpeg4))
             in.u16(); // deblocking strength: only smooths block edges
         if (in.overrun() || imageLength > in.remaining()) {
             problems.add(name + ": image data cut short");
@@ -236,7 +236,7 @@ QImage decodeJpegTag(int tagCode, std::uint16_t id, io::ByteReader& in, ProblemL
         return {};
     }
     // PNG and GIF carry their own transparency; the plane is for JPEG only.
-    if (tagCode != DefineBitsJpeg2 && wasJpeg) {
+    if (tagCode != io::code(io::TagCode::DefineBitsJpeg2) && wasJpeg) {
         const auto alphaData = in.rest();
         const std::size_t pixels = std::size_t(image.width()) * std::size_t(image.height());
         std::vector<std::uint8_t> alpha = alphaData.empty() ? std::vector<std::uint8_t>{}
@@ -262,7 +262,7 @@ QRgb clampedPremultiplied(int r, int g, int b, int a)
 
 QImage decodeLosslessTag(int tagCode, std::uint16_t id, io::ByteReader& in, ProblemLog& problems)
 {
-    const bool withAlpha = tagCode == DefineBitsLossless2;
+    const bool withAlpha = tagCode == io::code(io::TagCode::DefineBitsLossless2);
     const std::string name = "bitmap " + std::to_string(id);
     const int format = in.u8();
     const int width = in.u16();
@@ -372,7 +372,7 @@ std::shared_ptr<Bitmap> readBitmap(int tagCode, io::ByteReader& in)
     return std::make_shared<Bitmap>(
         id, [tagCode, id, bytes = std::vector<std::uint8_t>(rest.begin(), rest.end())](ProblemLog& problems) {
             io::ByteReader data(bytes);
-            if (tagCode == DefineBitsLossless || tagCode == DefineBitsLossless2)
+            if (tagCode == io::code(io::TagCode::DefineBitsLossless) || tagCode == io::code(io::TagCode::DefineBitsLossless2))
                 return decodeLosslessTag(tagCode, id, data, problems);
             return decodeJpegTag(tagCode, id, data, problems);
         });

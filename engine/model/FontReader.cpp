@@ -1,5 +1,7 @@
 #include "FontReader.h"
 
+#include "io/TagCode.h"
+
 #include "MovieString.h"
 #include "Records.h"
 #include "ShapeReader.h"
@@ -10,8 +12,6 @@
 namespace engine::model {
 namespace {
 
-constexpr int DefineFont3 = 75;
-constexpr int DefineFontInfo2 = 62;
 
 QString fontName(io::ByteReader& in)
 {
@@ -121,7 +121,7 @@ std::shared_ptr<Font> readFont2(int tagCode, io::ByteReader& in, int movieVersio
     font->bold = flags & 0x01;
     font->languageCode = in.u8();
     font->name = fontName(in);
-    if (tagCode == DefineFont3)
+    if (tagCode == io::code(io::TagCode::DefineFont3))
         font->emSize = 20480;
     const std::size_t count = in.u16();
     if (in.overrun()) {
@@ -197,7 +197,7 @@ std::optional<std::size_t> Font::glyphFor(char32_t code) const
 
 std::shared_ptr<Font> readFont(int tagCode, io::ByteReader& in, int movieVersion, ProblemLog& problems)
 {
-    return tagCode == 10 ? readFont1(in, problems) : readFont2(tagCode, in, movieVersion, problems);
+    return tagCode == io::code(io::TagCode::DefineFont) ? readFont1(in, problems) : readFont2(tagCode, in, movieVersion, problems);
 }
 
 std::shared_ptr<Font> withFontInfo(const Font& base, int tagCode, io::ByteReader& in, int movieVersion)
@@ -209,11 +209,11 @@ std::shared_ptr<Font> withFontInfo(const Font& base, int tagCode, io::ByteReader
     font->bold = flags & 0x02;
     const bool wide = flags & 0x01;
     const bool shiftJis = flags & 0x10;
-    if (tagCode == DefineFontInfo2)
+    if (tagCode == io::code(io::TagCode::DefineFontInfo2))
         font->languageCode = in.u8();
     // A table cut short leaves the missing codes 0: those glyphs stay
     // reachable by index, as static text reaches them.
-    readCodeTable(in, *font, wide, shiftJis, tagCode == DefineFontInfo2 ? 6 : movieVersion);
+    readCodeTable(in, *font, wide, shiftJis, tagCode == io::code(io::TagCode::DefineFontInfo2) ? 6 : movieVersion);
     return font;
 }
 

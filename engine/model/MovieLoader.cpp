@@ -19,9 +19,8 @@
 #include "io/MovieHeader.h"
 #include "io/SwfFile.h"
 #include "io/TagCode.h"
+#include "io/TagNames.h"
 #include "io/TagReader.h"
-
-#include "io/TagCode.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,32 +30,37 @@
 namespace engine::model {
 namespace {
 
-enum TagCode {
-    End = 0,
-    ShowFrame = 1,
-    DefineShape = 2,
-    PlaceObjectTag = 4,
-    RemoveObjectTag = 5,
-    SetBackgroundColor = 9,
-    DoActionTag = 12,
-    DefineShape2 = 22,
-    PlaceObject2 = 26,
-    RemoveObject2 = 28,
-    DefineShape3 = 32,
-    DefineSprite = 39,
-    FrameLabel = 43,
-    FileAttributes = 69,
-    PlaceObject3 = 70,
-    DefineShape4 = 83,
-};
+using T = io::TagCode;
 
 // Tags that define a character whose id is their first field.
 bool definesCharacter(int code)
 {
-    switch (code) {
-    case 2: case 6: case 7: case 10: case 11: case 14: case 20: case 21: case 22:
-    case 32: case 33: case 34: case 35: case 36: case 37: case 39: case 46: case 48:
-    case 60: case 75: case 83: case 84: case 87: case 90: case 91:
+    switch (static_cast<T>(code)) {
+    case T::DefineShape:
+    case T::DefineBits:
+    case T::DefineButton:
+    case T::DefineFont:
+    case T::DefineText:
+    case T::DefineSound:
+    case T::DefineBitsLossless:
+    case T::DefineBitsJpeg2:
+    case T::DefineShape2:
+    case T::DefineShape3:
+    case T::DefineText2:
+    case T::DefineButton2:
+    case T::DefineBitsJpeg3:
+    case T::DefineBitsLossless2:
+    case T::DefineEditText:
+    case T::DefineSprite:
+    case T::DefineMorphShape:
+    case T::DefineFont2:
+    case T::DefineVideoStream:
+    case T::DefineFont3:
+    case T::DefineShape4:
+    case T::DefineMorphShape2:
+    case T::DefineBinaryData:
+    case T::DefineBitsJpeg4:
+    case T::DefineFont4:
         return true;
     default:
         return false;
@@ -65,15 +69,7 @@ bool definesCharacter(int code)
 
 bool isAssignedCode(int code)
 {
-    if (code < 0 || code > 94)
-        return false;
-    switch (code) {
-    case 27: case 30: case 44: case 53: case 54: case 55: case 67: case 68:
-    case 79: case 80: case 81: case 85: case 92:
-        return false;
-    default:
-        return true;
-    }
+    return io::isAssignedTagCode(code);
 }
 
 class Loader {
@@ -131,13 +127,13 @@ private:
 
     void readTag(int code, io::ByteReader& in, TimelineBuilder& builder, int spriteId, const std::string& owner)
     {
-        switch (code) {
-        case ShowFrame:
+        switch (static_cast<T>(code)) {
+        case T::ShowFrame:
             builder.showFrame();
             return;
-        case PlaceObjectTag:
-        case PlaceObject2:
-        case PlaceObject3: {
+        case T::PlaceObject:
+        case T::PlaceObject2:
+        case T::PlaceObject3: {
             PlaceObject place;
             if (readPlaceObject(code, in, place))
                 builder.add(std::move(place));
@@ -145,9 +141,9 @@ private:
                 problems_.add("a PlaceObject tag in " + owner + " is too short to use");
             return;
         }
-        case RemoveObjectTag:
-        case RemoveObject2: {
-            if (code == RemoveObjectTag)
+        case T::RemoveObject:
+        case T::RemoveObject2: {
+            if (code == io::code(T::RemoveObject))
                 in.u16(); // the character; the depth alone decides
             RemoveObject remove{in.u16()};
             if (in.overrun())
@@ -156,15 +152,15 @@ private:
                 builder.add(remove);
             return;
         }
-        case DoActionTag: {
+        case T::DoAction: {
             const auto code = in.rest();
             builder.add(DoAction{std::make_shared<const std::vector<std::uint8_t>>(code.begin(), code.end())});
             return;
         }
-        case FrameLabel:
+        case T::FrameLabel:
             builder.label(in.string());
             return;
-        case io::code(io::TagCode::VideoFrame):
+        case T::VideoFrame:
             // A stream's packets stand in the timeline it plays in, the main
             // one or a sprite's.
             videoFrames_.addFrame(in, problems_, owner);
@@ -176,22 +172,22 @@ private:
             return;
 
         if (spriteId) {
-            if (definesCharacter(code) || code == SetBackgroundColor || code == FileAttributes)
+            if (definesCharacter(code) || code == io::code(T::SetBackgroundColor) || code == io::code(T::FileAttributes))
                 problems_.add("tag " + std::to_string(code) + " is not allowed inside a sprite and was skipped");
             else if (!isAssignedCode(code))
                 problems_.add("unknown tag code " + std::to_string(code) + " skipped");
             return;
         }
 
-        switch (code) {
-        case SetBackgroundColor:
+        switch (static_cast<T>(code)) {
+        case T::SetBackgroundColor:
             if (in.remaining() >= 3)
                 movie_.background = readRgb(in);
             return;
-        case FileAttributes:
+        case T::FileAttributes:
             movie_.actionScript3 = in.u8() & 0x08;
             return;
-        case int(io::TagCode::DoInitAction): {
+        case T::DoInitAction: {
             std::uint16_t sprite = in.u16();
             const auto code = in.rest();
             if (in.overrun())
@@ -201,7 +197,7 @@ private:
                     InitAction{sprite, std::make_shared<const std::vector<std::uint8_t>>(code.begin(), code.end())});
             return;
         }
-        case int(io::TagCode::ScriptLimits): {
+        case T::ScriptLimits: {
             std::uint16_t depth = in.u16();
             std::uint16_t seconds = in.u16();
             if (!in.overrun()) {
@@ -210,57 +206,57 @@ private:
             }
             return;
         }
-        case DefineShape:
-        case DefineShape2:
-        case DefineShape3:
-        case DefineShape4: {
+        case T::DefineShape:
+        case T::DefineShape2:
+        case T::DefineShape3:
+        case T::DefineShape4: {
             if (!claimId(in, code))
                 return;
             define(readShape(code, in, problems_));
             return;
         }
-        case 10: // DefineFont
-        case 48: // DefineFont2
-        case 75: // DefineFont3
+        case T::DefineFont:
+        case T::DefineFont2:
+        case T::DefineFont3:
             if (claimId(in, code))
                 define(readFont(code, in, movie_.version, problems_));
             return;
-        case 13: // DefineFontInfo
-        case 62: // DefineFontInfo2
+        case T::DefineFontInfo:
+        case T::DefineFontInfo2:
             if (const Font* font = movie_.character<Font>(in.u16()))
                 movie_.characters[font->id] = withFontInfo(*font, code, in, movie_.version);
             else
                 problems_.add("font information for a font that is not defined was skipped");
             return;
-        case 11: // DefineText
-        case 33: // DefineText2
+        case T::DefineText:
+        case T::DefineText2:
             if (claimId(in, code))
                 define(readText(code, in, movie_.characters, problems_));
             return;
-        case 37: // DefineEditText
+        case T::DefineEditText:
             if (claimId(in, code))
                 define(readEditText(in, movie_.characters));
             return;
-        case 7:  // DefineButton
-        case 34: // DefineButton2
+        case T::DefineButton:
+        case T::DefineButton2:
             if (claimId(in, code))
                 define(readButton(code, in, problems_));
             return;
-        case 23: // DefineButtonCxform
+        case T::DefineButtonCxform:
             if (const Button* button = movie_.character<Button>(in.u16()))
                 movie_.characters[button->id] = withButtonColorTransform(*button, in);
             return;
-        case int(io::TagCode::DefineScalingGrid):
+        case T::DefineScalingGrid:
             readScalingGrid(in);
             return;
-        case 8: // JPEGTables: the first one counts
+        case T::JpegTables:
             if (!sawJpegTables_) {
                 sawJpegTables_ = true;
                 const auto tables = in.rest();
                 jpegTables_->assign(tables.begin(), tables.end());
             }
             return;
-        case 6: // DefineBits: decoded with the tables, wherever they come in the file
+        case T::DefineBits:
             if (claimId(in, code)) {
                 const std::uint16_t id = in.u16();
                 const auto data = in.rest();
@@ -275,27 +271,27 @@ private:
                     }));
             }
             return;
-        case 20: // DefineBitsLossless
-        case 21: // DefineBitsJPEG2
-        case 35: // DefineBitsJPEG3
-        case 36: // DefineBitsLossless2
-        case 90: // DefineBitsJPEG4
+        case T::DefineBitsLossless:
+        case T::DefineBitsJpeg2:
+        case T::DefineBitsJpeg3:
+        case T::DefineBitsLossless2:
+        case T::DefineBitsJpeg4:
             if (claimId(in, code))
                 define(readBitmap(code, in));
             return;
-        case 46: // DefineMorphShape
-        case 84: // DefineMorphShape2
+        case T::DefineMorphShape:
+        case T::DefineMorphShape2:
             if (claimId(in, code))
                 define(readMorphShape(code, in, problems_));
             return;
-        case io::code(io::TagCode::DefineVideoStream):
+        case T::DefineVideoStream:
             if (claimId(in, code)) {
                 auto stream = readVideoStream(in, problems_);
                 videoFrames_.addStream(stream);
                 define(std::move(stream));
             }
             return;
-        case io::code(io::TagCode::DefineSound):
+        case T::DefineSound:
             if (claimId(in, code)) {
                 if (auto sound = readDefineSound(in))
                     define(std::move(sound));
@@ -303,16 +299,16 @@ private:
                     problems_.add("a DefineSound tag is too short to use");
             }
             return;
-        case io::code(io::TagCode::DefineButtonSound):
+        case T::DefineButtonSound:
             if (const Button* button = movie_.character<Button>(in.u16()))
                 movie_.characters[button->id] = withButtonSounds(*button, in);
             else
                 problems_.add("button sounds for a button that is not defined were skipped");
             return;
-        case io::code(io::TagCode::ExportAssets):
+        case T::ExportAssets:
             readExports(in);
             return;
-        case DefineSprite: {
+        case T::DefineSprite: {
             if (!claimId(in, code))
                 return;
             auto sprite = std::make_shared<Sprite>(in.u16());

@@ -1,12 +1,14 @@
 #include "PlaceObjectReader.h"
 
+#include "io/TagCode.h"
+
 #include "FilterReader.h"
 #include "Records.h"
 
 namespace engine::model {
 bool readPlaceObject(int tagCode, io::ByteReader& in, PlaceObject& out)
 {
-    if (tagCode == 4) {
+    if (tagCode == io::code(io::TagCode::PlaceObject)) {
         out.characterId = in.u16();
         out.depth = in.u16();
         out.matrix = readMatrix(in);
@@ -18,7 +20,7 @@ bool readPlaceObject(int tagCode, io::ByteReader& in, PlaceObject& out)
     }
 
     const std::uint8_t flags = in.u8();
-    const std::uint8_t flags2 = tagCode == 70 ? in.u8() : 0;
+    const std::uint8_t flags2 = tagCode == io::code(io::TagCode::PlaceObject3) ? in.u8() : 0;
     out.depth = in.u16();
     if (in.overrun())
         return false;

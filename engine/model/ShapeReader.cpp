@@ -4,6 +4,7 @@
 #include "ShapePathBuilder.h"
 #include "StyleRecords.h"
 #include "io/BitReader.h"
+#include "io/TagCode.h"
 
 #include <algorithm>
 
@@ -283,7 +284,11 @@ ShapeEdge readEdgeRecord(io::BitReader& bits, TwipPoint pen)
 
 std::shared_ptr<Shape> readShape(int tagCode, io::ByteReader& in, ProblemLog& problems)
 {
-    const int version = tagCode == 2 ? 1 : tagCode == 22 ? 2 : tagCode == 32 ? 3 : 4;
+    using io::TagCode;
+    const int version = tagCode == io::code(TagCode::DefineShape) ? 1
+        : tagCode == io::code(TagCode::DefineShape2)              ? 2
+        : tagCode == io::code(TagCode::DefineShape3)              ? 3
+                                                                  : 4;
     const std::uint16_t id = in.u16();
     const QRectF bounds = readRect(in);
     bool nonZeroWinding = false;

@@ -1,5 +1,7 @@
 #include "TextReader.h"
 
+#include "io/TagCode.h"
+
 #include "MovieString.h"
 #include "Records.h"
 #include "io/BitReader.h"
@@ -47,7 +49,7 @@ std::shared_ptr<Text> readText(int tagCode, io::ByteReader& in, const Dictionary
                     problems.add("text " + std::to_string(text->id) + " names a font that is not defined");
             }
             if (first & 0x04)
-                style.color = tagCode == 33 ? readRgba(in) : readRgb(in);
+                style.color = tagCode == io::code(io::TagCode::DefineText2) ? readRgba(in) : readRgb(in);
             if (first & 0x01)
                 x = in.s16();
             if (first & 0x02)
