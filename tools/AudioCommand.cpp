@@ -1,6 +1,7 @@
 // florvane-tool audio: plays a movie headless as the player would and writes
 // what it sounds like as a 44.1 kHz 16-bit stereo WAV file.
 #include "Commands.h"
+#include "MovieArguments.h"
 #include "PrintedDiagnostics.h"
 
 #include "audio/HeadlessMix.h"
@@ -108,11 +109,8 @@ int florvane::tool::runAudioCommand(const QStringList& args)
             }
             continue;
         }
-        if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1)
-            return fail(QStringLiteral("unknown option '%1' (see --help)").arg(arg));
-        if (!moviePath.isEmpty())
-            return fail(QStringLiteral("one movie at a time: '%1' and '%2'").arg(moviePath, arg));
-        moviePath = arg;
+        if (const std::optional<QString> refused = takeMoviePath(arg, moviePath))
+            return fail(*refused);
     }
     if (moviePath.isEmpty()) {
         printUsage(stderr);
@@ -121,12 +119,11 @@ int florvane::tool::runAudioCommand(const QStringList& args)
     if (outPath.isEmpty())
         return fail(QStringLiteral("--out FILE.wav is required"));
 
-    std::shared_ptr<const engine::model::Movie> movie;
-    try {
-        movie = engine::model::loadMovieFile(moviePath);
-    } catch (const engine::Error& error) {
-        return fail(QStringLiteral("cannot read %1: %2").arg(moviePath, QString::fromUtf8(error.what())));
-    }
+    QString loadError;
+    const std::shared_ptr<const engine::model::Movie> movie
+        = loadMovieArgument(moviePath, engine::model::Decoding::OnFirstUse, loadError);
+    if (!movie)
+        return fail(loadError);
 
     QSaveFile file(outPath);
     if (!file.open(QIODevice::WriteOnly))

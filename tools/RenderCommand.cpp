@@ -1,6 +1,7 @@
 // florvane-tool render: plays a movie from its first frame as the player
 // would, frame actions included, and writes one frame as PNG.
 #include "Commands.h"
+#include "MovieArguments.h"
 
 #include "io/Error.h"
 #include "model/MovieLoader.h"
@@ -112,11 +113,8 @@ int florvane::tool::runRenderCommand(const QStringList& args)
             }
             continue;
         }
-        if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1)
-            return fail(QStringLiteral("unknown option '%1' (see --help)").arg(arg));
-        if (!moviePath.isEmpty())
-            return fail(QStringLiteral("one movie at a time: '%1' and '%2'").arg(moviePath, arg));
-        moviePath = arg;
+        if (const std::optional<QString> refused = takeMoviePath(arg, moviePath))
+            return fail(*refused);
     }
     if (moviePath.isEmpty()) {
         printUsage(stderr);
@@ -125,12 +123,11 @@ int florvane::tool::runRenderCommand(const QStringList& args)
     if (outPath.isEmpty())
         return fail(QStringLiteral("--out FILE.png is required"));
 
-    std::shared_ptr<const engine::model::Movie> movie;
-    try {
-        movie = engine::model::loadMovieFile(moviePath, engine::model::Decoding::OnFirstUse);
-    } catch (const engine::Error& error) {
-        return fail(QStringLiteral("cannot read %1: %2").arg(moviePath, QString::fromUtf8(error.what())));
-    }
+    QString loadError;
+    const std::shared_ptr<const engine::model::Movie> movie
+        = loadMovieArgument(moviePath, engine::model::Decoding::OnFirstUse, loadError);
+    if (!movie)
+        return fail(loadError);
 
     if (!size) {
         const int w = int(std::lround(movie->stage.width() / 20.0));
