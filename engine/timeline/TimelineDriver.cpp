@@ -161,7 +161,7 @@ std::optional<Instance> TimelineDriver::instantiate(std::uint16_t characterId, i
 }
 
 std::optional<Instance> TimelineDriver::create(std::uint16_t characterId, int frame, int level,
-                                              const model::Placement& placement)
+                                              model::Placement placement)
 {
     auto it = m_movie.characters.find(characterId);
     if (it == m_movie.characters.end() || !it->second || m_budget == 0)
@@ -173,7 +173,7 @@ std::optional<Instance> TimelineDriver::create(std::uint16_t characterId, int fr
     instance.serial = ++m_nextSerial;
     // Placed before its own first frame runs, so that frame's scripts see
     // where the object is.
-    instance.placement = placement;
+    instance.placement = std::move(placement);
     if (instance.isSprite() && level + 1 > m_limits.maxNesting)
         return std::nullopt;
     --m_budget;
@@ -227,7 +227,7 @@ void TimelineDriver::place(DisplayList& list, const model::PlaceObject& tag, int
             return;
         model::Placement placement;
         tag.applyTo(placement);
-        std::optional<Instance> instance = create(*tag.characterId, frame, level, placement);
+        std::optional<Instance> instance = create(*tag.characterId, frame, level, std::move(placement));
         if (!instance)
             return;
         list.insert(tag.depth, std::move(*instance));
@@ -237,7 +237,7 @@ void TimelineDriver::place(DisplayList& list, const model::PlaceObject& tag, int
         // Replacing the character keeps the placement but starts a new object.
         model::Placement placement = existing->placement;
         tag.applyTo(placement);
-        std::optional<Instance> fresh = create(*tag.characterId, frame, level, placement);
+        std::optional<Instance> fresh = create(*tag.characterId, frame, level, std::move(placement));
         if (fresh) {
             reportRemoved(*existing);
             existing->characterId = fresh->characterId;
@@ -247,7 +247,7 @@ void TimelineDriver::place(DisplayList& list, const model::PlaceObject& tag, int
             existing->runtime = {};
             existing->nested = std::move(fresh->nested);
             existing->buttonState = fresh->buttonState;
-            existing->placement = fresh->placement;
+            existing->placement = std::move(fresh->placement);
             return;
         }
     }
@@ -293,7 +293,8 @@ bool TimelineDriver::jump(TimelineState& state, const model::Timeline& timeline,
         DisplayList rebuilt = checkpoints ? checkpoints->rebuild(target, *this) : replay(timeline, target, level);
         DisplayList previous = std::move(state.displayList);
         state.displayList = DisplayList::merged(rebuilt, previous);
-        for (std::size_t i = 0; i < previous.size(); ++i) {
+        // Only a listener needs to hear which objects the jump took away.
+        for (std::size_t i = 0; liveEvents() && i < previous.size(); ++i) {
             const Instance& old = previous.instanceAt(i);
             const Instance* now = state.displayList.find(previous.depthAt(i));
             if (!now || now->serial != old.serial)

@@ -104,7 +104,7 @@ public:
 
 private:
     void place(DisplayList& list, const model::PlaceObject& tag, int frame, int level);
-    std::optional<Instance> create(std::uint16_t characterId, int frame, int level, const model::Placement& placement);
+    std::optional<Instance> create(std::uint16_t characterId, int frame, int level, model::Placement placement);
     void startNested(Instance& instance, int level);
     bool runActionsOnce(TimelineState& state, const model::Timeline& timeline, int level, Instance* owner);
 
