@@ -87,6 +87,8 @@ struct SoundDecoder::Codec {
     std::unique_ptr<AVPacket, FreePacket> packet;
     std::unique_ptr<AVFrame, FreeFrame> frame;
     std::vector<std::uint8_t> pending; // Nellymoser bytes short of a block
+    std::vector<std::uint8_t> parserInput; // the block being parsed, padded
+    std::vector<std::uint8_t> packetBytes; // the packet being decoded, padded
     std::vector<float> pcm;
 
     Codec(const model::SoundEncoding& e, int outputRate) : encoding(e), resampler(outputRate) {}
@@ -110,9 +112,18 @@ struct SoundDecoder::Codec {
         resampler.push(&planes, int(samples) / channels, AV_SAMPLE_FMT_FLT, channels, encoding.rate, out);
     }
 
+    // libavcodec's readers may look a little past the end of what they are
+    // given: every buffer handed to them ends in zeroed padding.
+    static void copyPadded(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& to)
+    {
+        to.assign(data, data + size);
+        to.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    }
+
     void sendPacket(const std::uint8_t* data, std::size_t size, std::vector<float>& out)
     {
-        packet->data = const_cast<std::uint8_t*>(data);
+        copyPadded(data, size, packetBytes);
+        packet->data = packetBytes.data();
         packet->size = int(size);
         // A packet the codec refuses is damage: it is passed over.
         if (avcodec_send_packet(context.get(), size ? packet.get() : nullptr) < 0)
@@ -135,7 +146,8 @@ struct SoundDecoder::Codec {
         if (parser) {
             // MP3 frames are found by their headers; the parser keeps a frame
             // cut by the end of a block until the next block completes it.
-            const std::uint8_t* cursor = data.data();
+            copyPadded(data.data(), data.size(), parserInput);
+            const std::uint8_t* cursor = parserInput.data();
             std::size_t left = data.size();
             while (left > 0) {
                 std::uint8_t* frameData = nullptr;
