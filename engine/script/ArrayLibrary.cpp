@@ -109,24 +109,13 @@ Value unshift(CallContext& c)
     return Value::number(double(a->elements.size()));
 }
 
-// Clamps a relative position (negative counts from the end) into 0..length.
-std::size_t position(Vm& vm, Value v, std::size_t length, std::size_t fallback)
-{
-    if (v.isUndefined())
-        return fallback;
-    double d = vm.toInteger(v);
-    if (d < 0)
-        d = std::max(0.0, double(length) + d);
-    return std::size_t(std::min(d, double(length)));
-}
-
 Value splice(CallContext& c)
 {
     Object* a = thisArray(c);
     if (!a || c.args.empty())
         return {};
     auto& e = a->elements;
-    std::size_t start = position(c.vm, c.arg(0), e.size(), 0);
+    std::size_t start = relativePosition(c.vm, c.arg(0), e.size(), 0);
     std::size_t count = e.size() - start;
     if (c.args.size() > 1) {
         double n = c.vm.toInteger(c.arg(1));
@@ -145,8 +134,8 @@ Value slice(CallContext& c)
     if (!a)
         return {};
     auto& e = a->elements;
-    std::size_t start = position(c.vm, c.arg(0), e.size(), 0);
-    std::size_t end = position(c.vm, c.arg(1), e.size(), e.size());
+    std::size_t start = relativePosition(c.vm, c.arg(0), e.size(), 0);
+    std::size_t end = relativePosition(c.vm, c.arg(1), e.size(), e.size());
     if (start >= end)
         return Value::object(c.vm.newArray());
     return Value::object(

@@ -2,6 +2,8 @@
 
 #include "Vm.h"
 
+#include <algorithm>
+
 namespace engine::script {
 
 Object* defineClass(Vm& vm, const char* name, Object* prototype, Value (*constructor)(CallContext&))
@@ -33,6 +35,16 @@ void installBuiltins(Vm& vm)
     installSystemLibrary(vm);
     installXmlLibrary(vm);
     installSharedObjectLibrary(vm);
+}
+
+std::size_t relativePosition(Vm& vm, Value v, std::size_t length, std::size_t fallback)
+{
+    if (v.isUndefined())
+        return fallback;
+    double d = vm.toInteger(v);
+    if (d < 0)
+        d = std::max(0.0, double(length) + d);
+    return std::size_t(std::min(d, double(length)));
 }
 
 } // namespace engine::script

@@ -2,6 +2,8 @@
 
 // Installers of the built-in library, one per area, all called by the Vm.
 
+#include <cstddef>
+
 namespace engine::script {
 
 class Vm;
@@ -26,5 +28,10 @@ void installSharedObjectLibrary(Vm& vm);
 
 // Defines a constructor function on _global with its prototype object.
 Object* defineClass(Vm& vm, const char* name, Object* prototype, Value (*constructor)(struct CallContext&));
+
+// A position given relative to a sequence of 'length' items (negative
+// counts from the end), clamped into 0..length; 'fallback' when undefined.
+// Array and String methods (slice, splice, ...) read their arguments so.
+std::size_t relativePosition(Vm& vm, Value v, std::size_t length, std::size_t fallback);
 
 } // namespace engine::script

@@ -93,21 +93,11 @@ Value lastIndexOf(CallContext& c)
     return Value::number(pos == std::u16string::npos ? -1 : double(pos));
 }
 
-std::size_t relative(Vm& vm, Value v, std::size_t length, std::size_t fallback)
-{
-    if (v.isUndefined())
-        return fallback;
-    double d = vm.toInteger(v);
-    if (d < 0)
-        d = std::max(0.0, double(length) + d);
-    return std::size_t(std::min(d, double(length)));
-}
-
 Value slice(CallContext& c)
 {
     std::u16string s = thisText(c);
-    std::size_t start = relative(c.vm, c.arg(0), s.size(), 0);
-    std::size_t end = relative(c.vm, c.arg(1), s.size(), s.size());
+    std::size_t start = relativePosition(c.vm, c.arg(0), s.size(), 0);
+    std::size_t end = relativePosition(c.vm, c.arg(1), s.size(), s.size());
     if (start >= end)
         return c.vm.str("");
     return text(c, std::u16string_view(s).substr(start, end - start));
@@ -116,7 +106,7 @@ Value slice(CallContext& c)
 Value substr(CallContext& c)
 {
     std::u16string s = thisText(c);
-    std::size_t start = relative(c.vm, c.arg(0), s.size(), 0);
+    std::size_t start = relativePosition(c.vm, c.arg(0), s.size(), 0);
     double len = c.arg(1).isUndefined() ? double(s.size()) : c.vm.toInteger(c.arg(1));
     if (len <= 0)
         return c.vm.str("");
