@@ -340,7 +340,8 @@ bool Script::step(std::uint8_t code, std::span<const std::uint8_t> payload, std:
     // Values.
     case A::GetVariable: push(property(toText(pop()))); return true;
     case A::GetProperty: {
-        const int index = int(toNumber(pop()));
+        const double number = toNumber(pop());
+        const int index = number >= 0 && number < 64 ? int(number) : -1; // property indices are small
         const std::string target = toText(pop());
         if (!target.empty() && target != "/" && target != "_root" && target != "this")
             push(Value{});

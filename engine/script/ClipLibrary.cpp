@@ -71,19 +71,12 @@ Value gotoAnd(CallContext& c, bool playing)
     if (!t)
         return {};
     Value frame = c.arg(c.args.size() > 1 ? 1 : 0);
-    if (frame.isString()) {
-        double n = c.vm.toNumber(frame);
-        if (std::isnan(n)) {
-            if (!t->hasLabel(frame.asString()))
-                return {};
-            t->gotoLabel(frame.asString());
-        } else {
-            t->gotoFrame(int(n) - 1);
-        }
-    } else {
-        double n = c.vm.toNumber(frame);
-        if (std::isnan(n))
+    const double n = c.vm.toNumber(frame);
+    if (std::isnan(n)) {
+        if (!frame.isString() || !t->hasLabel(frame.asString()))
             return {};
+        t->gotoLabel(frame.asString());
+    } else {
         t->gotoFrame(int(std::clamp(n, -1e9, 1e9)) - 1);
     }
     if (playing)

@@ -20,7 +20,7 @@ Value trace(CallContext& c)
 
 Value parseInt(CallContext& c)
 {
-    int radix = c.arg(1).isUndefined() ? 0 : int(c.vm.toInteger(c.arg(1)));
+    int radix = c.arg(1).isUndefined() ? 0 : c.vm.toInt32(c.arg(1));
     if (!c.arg(1).isUndefined() && (radix < 2 || radix > 36))
         return Value::number(std::numeric_limits<double>::quiet_NaN());
     return Value::number(parseIntText(c.vm.toString(c.arg(0)), radix));
@@ -97,7 +97,7 @@ Value setTimeout(CallContext& c) { return startTimer(c, false); }
 
 Value clearTimer(CallContext& c)
 {
-    c.vm.removeTimer(int(c.vm.toInteger(c.arg(0))));
+    c.vm.removeTimer(c.vm.toInt32(c.arg(0)));
     return {};
 }
 

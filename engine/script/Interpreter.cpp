@@ -828,8 +828,7 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
         }
         case Op::AsciiToChar:
         case Op::MbAsciiToChar: {
-            double c = toInteger(popValue());
-            auto unit = static_cast<char16_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(c)) & 0xFFFF);
+            auto unit = static_cast<char16_t>(static_cast<std::uint32_t>(toInt32(popValue())) & 0xFFFF);
             if (unit == 0)
                 push(str(""));
             else if (v >= 6 || op == Op::MbAsciiToChar)

@@ -12,7 +12,7 @@ namespace {
 Value isDown(CallContext& c)
 {
     DisplayBinding* display = c.vm.display();
-    return Value::boolean(display && display->isKeyDown(int(c.vm.toInteger(c.arg(0)))));
+    return Value::boolean(display && display->isKeyDown(c.vm.toInt32(c.arg(0))));
 }
 
 Value getCode(CallContext& c)

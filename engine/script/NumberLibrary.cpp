@@ -33,7 +33,7 @@ Value numberToString(CallContext& c)
 {
     Value v = thisPrimitive(c, ObjectKind::Number);
     double n = c.vm.toNumber(v);
-    int radix = c.arg(0).isUndefined() ? 10 : int(c.vm.toInteger(c.arg(0)));
+    int radix = c.arg(0).isUndefined() ? 10 : c.vm.toInt32(c.arg(0));
     return c.vm.str(numberToRadixText(n, radix));
 }
 

@@ -330,7 +330,7 @@ Value nodeConstructor(CallContext& c)
     Object* o = c.thisObject();
     if (!c.constructing || !o)
         return {};
-    int type = int(c.vm.toInteger(c.arg(0)));
+    int type = c.vm.toInt32(c.arg(0));
     Object* node = newNode(c.vm, type == kTextNode ? kTextNode : kElementNode, c.arg(1), o->proto);
     o->kind = ObjectKind::XmlNode;
     for (const auto& p : node->properties())

@@ -369,6 +369,14 @@ INSTANTIATE_TEST_SUITE_P(
                       push 0, "Grüße"; push "length"; getMember; trace
                       push 98, 97, 2, "String"; getVariable; push "fromCharCode"; callMethod; trace)",
                    "3\na,b,c\nGRÜßE\n5\nab"},
+        // Character codes and radixes far outside their ranges wrap as 32-bit integers.
+        ScriptCase{"OutOfRangeCodesAndRadixesWrap", 7,
+                   R"(push 4294967361.0; mbAsciiToChar; trace
+                      push -65471.0; asciiToChar; trace
+                      push 1e300; mbAsciiToChar; push "length"; getMember; trace
+                      push 4294967306.0, 1, 255; push "toString"; callMethod; trace
+                      push 4294967312.0, "ff", 2, "parseInt"; callFunction; trace)",
+                   "A\nA\n0\n255\n255"},
         ScriptCase{"MethodNamesIgnoreCaseBeforeSeven", 6, "push 0, \"abc\", \"TOUPPERCASE\"; callMethod; trace", "ABC"}),
     caseName);
 
