@@ -13,6 +13,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 }
 
 #include <algorithm>
@@ -182,8 +183,10 @@ inline std::vector<std::uint8_t> adpcm(const std::vector<std::int16_t>& samples,
 
 // Encodes 16-bit samples with one of libavcodec's encoders; the packets as
 // the encoder gives them, or empty when this build has no such encoder.
+// 'options' are the encoder's own, as "key=value:key=value".
 inline std::vector<std::vector<std::uint8_t>> encode(const char* encoder, int rate, int channels,
-                                                     const std::vector<std::int16_t>& samples, int bitRate = 0)
+                                                     const std::vector<std::int16_t>& samples, int bitRate = 0,
+                                                     const char* options = nullptr)
 {
     std::vector<std::vector<std::uint8_t>> packets;
     const AVCodec* codec = avcodec_find_encoder_by_name(encoder);
@@ -195,7 +198,12 @@ inline std::vector<std::vector<std::uint8_t>> encode(const char* encoder, int ra
     ctx->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
     if (bitRate)
         ctx->bit_rate = bitRate;
-    if (avcodec_open2(ctx, codec, nullptr) < 0) {
+    AVDictionary* settings = nullptr;
+    if (options)
+        av_dict_parse_string(&settings, options, "=", ":", 0);
+    const int opened = avcodec_open2(ctx, codec, &settings);
+    av_dict_free(&settings);
+    if (opened < 0) {
         avcodec_free_context(&ctx);
         return packets;
     }
