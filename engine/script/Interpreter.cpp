@@ -5,6 +5,7 @@
 #include "Frame.h"
 #include "NumberText.h"
 #include "ScriptAbort.h"
+#include "ScriptSounds.h"
 #include "Utf16.h"
 #include "Vm.h"
 #include "io/ActionCode.h"
@@ -614,7 +615,10 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
                 c->stop();
             break;
         case Op::ToggleQuality: // ToggleQuality
-        case Op::StopSounds: // StopSounds: the stage's sound sink owns sounds
+            break;
+        case Op::StopSounds:
+            if (timeline::SoundControl* sounds = sounds_->control())
+                sounds->stopSounds(std::nullopt, std::nullopt);
             break;
         case Op::GotoFrame:
             // The playhead stops there; compilers add a Play for gotoAndPlay.

@@ -8,6 +8,7 @@
 #include "audio/HeadlessMix.h"
 #include "audio/SoundMixer.h"
 #include "model/MovieLoader.h"
+#include "script/VmScriptHost.h"
 #include "stage/Stage.h"
 
 extern "C" {
@@ -257,20 +258,24 @@ inline std::vector<std::uint8_t> joined(const std::vector<std::vector<std::uint8
     return out;
 }
 
-// A movie heard through the mixer, as florvane-tool audio hears it.
+// A movie heard through the mixer, as florvane-tool audio hears it; with
+// 'scripts', its ActionScript runs there.
 class Listener {
 public:
-    explicit Listener(const QByteArray& swf)
+    explicit Listener(const QByteArray& swf, engine::script::VmHost* scripts = nullptr)
         : movie(engine::model::loadMovie(swf)), mixer(movie, MixRate, diagnostics),
-          stage(std::make_unique<engine::Stage>(movie, options(mixer))), player(&stage->player()),
-          headless(*player, mixer)
+          stage(std::make_unique<engine::Stage>(movie, options(mixer, scripts, diagnostics))),
+          player(&stage->player()), headless(*player, mixer)
     {
     }
 
-    static engine::StageOptions options(engine::audio::SoundMixer& mixer)
+    static engine::StageOptions options(engine::audio::SoundMixer& mixer, engine::script::VmHost* scripts,
+                                        engine::io::Diagnostics& diagnostics)
     {
         engine::StageOptions o;
         o.events = &mixer;
+        if (scripts)
+            o.scripts = std::make_unique<engine::script::VmScriptHost>(*scripts, diagnostics);
         return o;
     }
 
