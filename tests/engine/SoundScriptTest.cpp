@@ -401,7 +401,7 @@ TEST(SoundScript, OnSoundCompleteFiresOncePerStartInTheNextStep)
     MovieParts parts;
     parts.frames = 12;
     for (int f = 0; f < parts.frames; ++f)
-        parts.scripts[f] = traceText(std::to_string(f).insert(0, "f"));
+        parts.scripts[f] = "push \"f" + std::to_string(f) + "\"; trace; ";
     parts.scripts[0] += toneSound() + "push \"s\"; getVariable; push \"onSoundComplete\"; "
                         "function () { push \"done \"; push \"this\"; getVariable; push \"position\"; getMember; "
                         "add2; trace }; setMember; "
@@ -414,6 +414,23 @@ TEST(SoundScript, OnSoundCompleteFiresOncePerStartInTheNextStep)
     Listener l(scriptedMovie(parts), &log);
     l.listen(0.55);
     EXPECT_EQ(log.joined(), "f0\nf1\nf2\ndone 300\nf3\nf4\nf5\nf6\nf7\nf8\ndone 300\nf9\nf10\nf11");
+}
+
+TEST(SoundScript, ASoundNobodyHoldsLivesUntilItsStartEnds)
+{
+    // Frame 0 drops its only reference to a playing Sound; frame 1 makes
+    // enough garbage for a collection to follow.
+    MovieParts parts;
+    parts.scripts[0] = toneSound() + "push \"s\"; getVariable; push \"onSoundComplete\"; "
+                                     "function () { push \"done\"; trace }; setMember; "
+        + call("s", "start") + "push \"s\", null; setVariable; ";
+    parts.scripts[1] = "push 0; storeRegister 1; pop; "
+                       "L1: push 0, \"Object\"; newObject; pop; "
+                       "push r1; increment; storeRegister 1; pop; push r1, 40000; less2; if L1";
+    TraceLog log;
+    Listener l(scriptedMovie(parts), &log);
+    l.listen(0.5);
+    EXPECT_EQ(log.joined(), "done");
 }
 
 TEST(SoundScript, PositionFollowsThePlayAndStaysWhereItStopped)
