@@ -5,6 +5,7 @@
 #include "Frame.h"
 #include "NumberText.h"
 #include "ScriptAbort.h"
+#include "ScriptSounds.h"
 #include "Utf16.h"
 #include "Vm.h"
 #include "io/ActionCode.h"

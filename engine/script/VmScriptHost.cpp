@@ -1,6 +1,7 @@
 #include "VmScriptHost.h"
 
 #include "ClipEvents.h"
+#include "ScriptSounds.h"
 #include "model/Movie.h"
 #include "timeline/Instance.h"
 #include "timeline/TimelineDriver.h"
@@ -80,6 +81,11 @@ void VmScriptHost::attach(timeline::TimelineDriver& driver, timeline::TimelineSt
     vm_.setDisplay(&display_);
 }
 
+void VmScriptHost::attachSounds(timeline::SoundControl& sounds)
+{
+    vm_.sounds().attach(sounds);
+}
+
 void VmScriptHost::stepEnded()
 {
     display_.stepEnded();
@@ -90,6 +96,8 @@ void VmScriptHost::tickStarting()
     // Timers run on the movie's clock: one frame's time per tick.
     if (timeline::TimelineDriver* driver = display_.driver())
         vm_.advanceClock(1000.0 / std::max(driver->movie().frameRate, 0.01));
+    // Sounds that ended while the last frame was heard.
+    vm_.sounds().step();
     display_.dispatchToAll(ClipEnterFrame, "onEnterFrame");
 }
 

@@ -7,6 +7,7 @@
 #include "script/VmScriptHost.h"
 #include "timeline/DisplayList.h"
 #include "timeline/FrameEventSink.h"
+#include "timeline/SoundControl.h"
 
 #include <QPainter>
 
@@ -41,6 +42,11 @@ Stage::Stage(std::shared_ptr<const model::Movie> movie, StageOptions options)
 {
     m_cache->setVideoSource(std::make_unique<VideoPicturesSource>(m_options.diagnostics));
     m_clock.setFrameRate(movie->frameRate);
+    // Before the player exists: its first frame's scripts may already play sound.
+    if (m_options.events) {
+        if (timeline::SoundControl* sounds = m_options.events->soundControl())
+            m_scripts->attachSounds(*sounds);
+    }
     m_player = std::make_unique<timeline::MoviePlayer>(
         std::move(movie), timeline::PlayerHosts{m_scripts.get(), m_options.events, m_options.diagnostics});
 }
