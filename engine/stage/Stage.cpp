@@ -3,6 +3,7 @@
 #include "VideoPicturesSource.h"
 
 #include "render/Damage.h"
+#include "render/FieldMeasurer.h"
 #include "render/RenderCache.h"
 #include "script/FrameControlHost.h"
 #include "timeline/DisplayList.h"
@@ -15,12 +16,14 @@
 namespace engine {
 
 Stage::Stage(std::shared_ptr<const model::Movie> movie, StageOptions options)
-    : m_scripts(options.scripts ? std::move(options.scripts)
+    : m_fieldMetrics(std::make_unique<render::FieldMeasurer>()),
+      m_scripts(options.scripts ? std::move(options.scripts)
                                 : std::make_unique<script::FrameControlHost>(options.diagnostics)),
       m_options(std::move(options)),
       m_cache(std::make_unique<render::RenderCache>())
 {
     m_cache->setVideoSource(std::make_unique<VideoPicturesSource>(m_options.diagnostics));
+    m_scripts->setFieldMetrics(m_fieldMetrics.get());
     m_clock.setFrameRate(movie->frameRate);
     m_player = std::make_unique<timeline::MoviePlayer>(
         std::move(movie), timeline::PlayerHosts{m_scripts.get(), m_options.events, m_options.diagnostics});
