@@ -38,27 +38,34 @@ QString colorName(Rgba color)
     return QStringLiteral("#%1").arg((color.r << 16) | (color.g << 8) | color.b, 6, 16, QChar(u'0')).toUpper();
 }
 
-// One run of equal formats as markup.
-QString runHtml(const QString& text, const FieldFormat& f)
+bool sameFont(const FieldFormat& a, const FieldFormat& b)
 {
-    QString open = QStringLiteral("<FONT FACE=\"%1\" SIZE=\"%2\" COLOR=\"%3\">")
-                       .arg(escaped(f.face))
-                       .arg(std::lround(f.size / 20))
-                       .arg(colorName(f.color));
-    QString close = QStringLiteral("</FONT>");
-    if (!f.url.isEmpty()) {
-        open += QStringLiteral("<A HREF=\"%1\">").arg(escaped(f.url));
-        close.prepend(QStringLiteral("</A>"));
-    }
-    auto wrap = [&](bool on, const char* tag) {
+    return a.face == b.face && a.size == b.size && a.color == b.color;
+}
+
+QString fontTag(const FieldFormat& f)
+{
+    return QStringLiteral("<FONT FACE=\"%1\" SIZE=\"%2\" COLOR=\"%3\">")
+        .arg(escaped(f.face))
+        .arg(std::lround(f.size / 20))
+        .arg(colorName(f.color));
+}
+
+// A span inside its font: link, bold, italic, underline, outermost first.
+QString spanHtml(const QString& text, const FieldFormat& f)
+{
+    QString open;
+    QString close;
+    auto wrap = [&](bool on, const QString& tag, const QString& attributes = {}) {
         if (!on)
             return;
-        open += QStringLiteral("<%1>").arg(QLatin1String(tag));
-        close.prepend(QStringLiteral("</%1>").arg(QLatin1String(tag)));
+        open += QStringLiteral("<%1%2>").arg(tag, attributes);
+        close.prepend(QStringLiteral("</%1>").arg(tag));
     };
-    wrap(f.bold, "B");
-    wrap(f.italic, "I");
-    wrap(f.underline, "U");
+    wrap(!f.url.isEmpty(), QStringLiteral("A"), QStringLiteral(" HREF=\"%1\"").arg(escaped(f.url)));
+    wrap(f.bold, QStringLiteral("B"));
+    wrap(f.italic, QStringLiteral("I"));
+    wrap(f.underline, QStringLiteral("U"));
     return open + escaped(text) + close;
 }
 
@@ -148,8 +155,21 @@ QString FieldText::toHtml() const
     QString out;
     for (const FieldParagraph& paragraph : paragraphs(formatAt(0, {}))) {
         out += QStringLiteral("<P ALIGN=\"%1\">").arg(alignName(paragraph.align));
-        for (const FieldSpan& span : paragraph.spans)
-            out += runHtml(span.text, span.format);
+        // One FONT for each stretch of one face, size and colour.
+        const FieldFormat* font = nullptr;
+        for (const FieldSpan& span : paragraph.spans) {
+            if (!font || !sameFont(*font, span.format)) {
+                if (font)
+                    out += QStringLiteral("</FONT>");
+                font = &span.format;
+                out += fontTag(span.format);
+            }
+            out += spanHtml(span.text, span.format);
+        }
+        if (!font)
+            out += fontTag(formatAt(0, {})) + QStringLiteral("</FONT>");
+        else
+            out += QStringLiteral("</FONT>");
         out += QStringLiteral("</P>");
     }
     return out;
