@@ -71,6 +71,9 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -82,6 +85,8 @@ private:
     void showNotice(const QString& path, const QString& reason);
     void forwardPointer(florvane::flash::MovieEngine::Pointer kind, QMouseEvent* event);
     void updateCursor();
+    // Input methods follow the movie's focused text field.
+    void updateTextInput();
     // Repaints only where the movie's picture changed.
     void updateChanged();
 
