@@ -63,6 +63,8 @@ public:
     void setFullScreenAllowed(const QString& allowed) { fullScreenAllowed_ = allowed; }
 
     QSize sizeHint() const override;
+    // While a field of the movie takes text: enabled, and its caret.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 Q_SIGNALS:
     // The movie asked its player for something ("quit", "fullscreen");
@@ -73,7 +75,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

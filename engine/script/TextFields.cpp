@@ -90,8 +90,6 @@ bool restrictAllows(const QString& restrict, char32_t c)
     bool anyIncluded = false;
     bool included = false;
     bool excluded = false;
-    if (!codes.isEmpty() && codes.front() == '^')
-        anyIncluded = false;
     for (qsizetype i = 0; i < codes.size(); ++i) {
         uint from = codes[i];
         if (from == '^') {
