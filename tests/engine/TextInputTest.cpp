@@ -328,4 +328,47 @@ TEST(TextFocus, TabStaysWithTheWindowWithoutInputFields)
     EXPECT_FALSE(s.stage->textFocused()) << "a dynamic field does not take typing";
 }
 
+// ---- drawing
+
+int pixelsOf(const QImage& image, QColor color)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y) == color;
+    return count;
+}
+
+TEST(TextPainting, SelectionAndCaretShowOnlyInTheFocusedField)
+{
+    MovieBuilder b;
+    auto field = inputField(FieldId);
+    field->initialText = QStringLiteral("WWWW");
+    field->background = true;
+    b.movie().characters[FieldId] = field;
+    b.setRoot({{named(FieldDepth, FieldId, "f")}});
+    TextStage s(b.build());
+    const QColor selection(168, 206, 255);
+    const QImage unfocused = s.stage->renderImage();
+    EXPECT_EQ(pixelsOf(unfocused, selection), 0);
+
+    s.click(InFirstField);
+    s.drive("C-A");
+    EXPECT_GT(pixelsOf(s.stage->renderImage(), selection), 20) << "the selected text is highlighted";
+
+    s.drive("End");
+    const QImage caret = s.stage->renderImage();
+    EXPECT_EQ(pixelsOf(caret, selection), 0);
+    int left = caret.width(), right = -1;
+    for (int y = 0; y < caret.height(); ++y)
+        for (int x = 0; x < caret.width(); ++x)
+            if (caret.pixelColor(x, y) != unfocused.pixelColor(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(right, 0) << "the caret shows";
+    EXPECT_LE(right - left, 2) << "as one thin line";
+    EXPECT_GT(left, 20) << "after the text, not at its start";
+}
+
 } // namespace
