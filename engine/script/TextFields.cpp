@@ -178,10 +178,8 @@ void TextFields::replaceRange(timeline::Instance& field, int begin, int end, con
 {
     timeline::FieldState& s = state(field);
     model::FieldText content = *s.content;
-    // Replaced text keeps the format of what it replaces.
-    const model::FieldFormat format = begin < content.size() || content.size() == 0
-        ? content.formatAt(begin, newFormat(field))
-        : content.formatAt(begin - 1, newFormat(field));
+    // New text continues the format of the character before it.
+    const model::FieldFormat format = content.formatAt(begin > 0 ? begin - 1 : 0, newFormat(field));
     content.replace(begin, end, text, format);
     s.content = std::make_shared<const model::FieldText>(std::move(content));
     if (s.caret) {
@@ -579,9 +577,7 @@ void TextFields::insertTyped(timeline::Instance& field, const QString& typed)
         if (!accepted.isEmpty() && accepted.back().isHighSurrogate())
             accepted.chop(1);
     }
-    if (accepted.isEmpty() && caret.begin() == caret.end())
-        return;
-    if (accepted.isEmpty() && !typed.isEmpty())
+    if (accepted.isEmpty())
         return; // nothing got through: the selection stays
     replaceRange(field, caret.begin(), caret.end(), accepted);
     userEdited(field);

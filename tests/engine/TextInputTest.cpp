@@ -184,6 +184,28 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"PasswordIsNeverCopied", password, "t=secret|C-A|C-C|End|C-V", "secret", 6, 6}),
     typingName);
 
+TEST(TypingFormats, TypedTextContinuesTheFormatBeforeIt)
+{
+    MovieBuilder b;
+    auto field = inputField(FieldId);
+    field->html = true;
+    field->initialText = QStringLiteral("<b>ab</b>cd");
+    b.movie().characters[FieldId] = field;
+    b.setRoot({{named(FieldDepth, FieldId, "f")}});
+    TextStage s(b.build());
+    s.click(InFirstField);
+    s.drive("Home|Right|Right|t=X|End|t=Y|Home|t=Z");
+    ASSERT_EQ(s.text(), QStringLiteral("ZabXcdY"));
+    const model::FieldText& content = *s.field().runtime.field->content;
+    const std::string bolds = [&] {
+        std::string out;
+        for (int i = 0; i < content.size(); ++i)
+            out += content.formatAt(i, {}).bold ? 'B' : '-';
+        return out;
+    }();
+    EXPECT_EQ(bolds, "BBBB---") << "X after a bold b is bold, Y after a plain d plain, Z at the start takes the first character's";
+}
+
 // ---- restrict
 
 struct RestrictCase {
