@@ -24,6 +24,21 @@ int FieldMeasurer::indexAt(const timeline::FieldState& field, QPointF fieldPoint
     return caretIndexAt(layout, fieldPoint + QPointF(field.hscroll, scrollOffset(layout, field.scroll)));
 }
 
+int FieldMeasurer::characterAt(const timeline::FieldState& field, QPointF fieldPoint) const
+{
+    const FieldLayout layout = layoutField(*field.look, *field.content);
+    const QPointF point = fieldPoint + QPointF(field.hscroll, scrollOffset(layout, field.scroll));
+    for (const FieldLine& line : layout.lines) {
+        if (point.y() < line.top || point.y() >= line.bottom)
+            continue;
+        for (const FieldItem& item : line.items) {
+            if (point.x() >= item.x && point.x() < item.x + item.advance)
+                return item.index;
+        }
+    }
+    return -1;
+}
+
 QRectF FieldMeasurer::caretRect(const timeline::FieldState& field, int index) const
 {
     const FieldLayout layout = layoutField(*field.look, *field.content);

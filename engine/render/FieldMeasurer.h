@@ -10,6 +10,7 @@ class FieldMeasurer final : public timeline::FieldMetrics {
 public:
     timeline::FieldMeasure measure(const model::EditText& look, const model::FieldText& content) const override;
     int indexAt(const timeline::FieldState& field, QPointF fieldPoint) const override;
+    int characterAt(const timeline::FieldState& field, QPointF fieldPoint) const override;
     QRectF caretRect(const timeline::FieldState& field, int index) const override;
 };
 

@@ -372,10 +372,42 @@ bool TextFields::takesTab() const
 
 // ---- viewer input
 
+bool TextFields::followLink(Object* field, const timeline::Instance& instance, QPointF stagePoint)
+{
+    std::optional<QTransform> toStage = display_.toStage(field);
+    std::optional<DisplayBinding::Clip> clip = display_.resolve(field);
+    if (!metrics_ || !toStage || !clip)
+        return false;
+    const timeline::FieldState s = timeline::fieldStateOf(instance);
+    const int at = metrics_->characterAt(s, toStage->inverted().map(stagePoint));
+    if (at < 0)
+        return false;
+    const QString url = s.content->formatAt(at, {}).url;
+    if (url.isEmpty())
+        return false;
+    static const QString scriptCall = QStringLiteral("asfunction:");
+    if (!url.startsWith(scriptCall, Qt::CaseInsensitive)) {
+        vm_.host().getUrl(url.toStdString(), "", 0);
+        return true;
+    }
+    const QString call = url.mid(scriptCall.size());
+    const qsizetype comma = call.indexOf(u',');
+    const std::string name = (comma < 0 ? call : call.left(comma)).trimmed().toStdString();
+    Value timeline = Value::object(clip->parent ? clip->parent : vm_.root());
+    Value function = vm_.get(timeline, name);
+    std::vector<Value> args;
+    if (comma >= 0)
+        args.push_back(vm_.str(call.mid(comma + 1).toStdString()));
+    vm_.call(function, timeline, args);
+    return true;
+}
+
 bool TextFields::pointerDown(QPointF stagePoint)
 {
     Object* hit = display_.fieldAt(stagePoint);
     std::optional<DisplayBinding::Clip> clip = hit ? display_.resolve(hit) : std::nullopt;
+    if (clip && clip->instance && followLink(hit, *clip->instance, stagePoint))
+        return true;
     if (!clip || !clip->instance || !focusable(*clip->instance, true)) {
         setFocus(nullptr);
         return false;

@@ -89,6 +89,9 @@ private:
     void userEdited(timeline::Instance& field);
     void keepCaretShown(timeline::Instance& field);
     void fireFocusEvents(Object* from, Object* to);
+    // A click on a link: "asfunction:name,argument" calls the function of
+    // the field's timeline, anything else goes where getURL goes.
+    bool followLink(Object* field, const timeline::Instance& instance, QPointF stagePoint);
 
     Vm& vm_;
     DisplayBinding& display_;

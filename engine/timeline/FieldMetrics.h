@@ -37,6 +37,9 @@ public:
     // The caret index nearest to a point of the field (field twips), scrolled
     // as 'field' is.
     virtual int indexAt(const FieldState& field, QPointF fieldPoint) const = 0;
+    // The character drawn under a point of the field (field twips, scrolled
+    // as 'field' is), or -1 where there is none.
+    virtual int characterAt(const FieldState& field, QPointF fieldPoint) const = 0;
     // Where the caret before 'index' stands, field twips, scrolled.
     virtual QRectF caretRect(const FieldState& field, int index) const = 0;
 };

@@ -206,6 +206,26 @@ TEST(TypingFormats, TypedTextContinuesTheFormatBeforeIt)
     EXPECT_EQ(bolds, "BBBB---") << "X after a bold b is bold, Y after a plain d plain, Z at the start takes the first character's";
 }
 
+TEST(TextLinks, ClicksOnLinksCallScriptsOrOpenAddresses)
+{
+    MovieBuilder b;
+    auto field = inputField(FieldId);
+    field->readOnly = true;
+    field->html = true;
+    field->bounds = QRectF(0, 0, 2000, 800);
+    field->initialText = QStringLiteral("<p><a href='asfunction:hit,7'>link</a></p><p><a href='http://example.com/x'>web</a></p>");
+    b.movie().characters[FieldId] = field;
+    b.setRoot({{named(FieldDepth, FieldId, "f"),
+                script(R"(push "hit"; function (a) { push "hit "; push "a"; getVariable; add2; trace } setVariable)")}});
+    TextStage s(b.build());
+    s.click({80, 200});   // on "link"
+    s.click({1800, 200}); // beside it
+    s.click({80, 400});   // on "web"
+    EXPECT_EQ(s.log.joined(), "hit 7");
+    ASSERT_EQ(s.log.urls.size(), 1u);
+    EXPECT_EQ(s.log.urls[0], "http://example.com/x||0");
+}
+
 // ---- restrict
 
 struct RestrictCase {
