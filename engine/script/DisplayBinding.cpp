@@ -28,6 +28,7 @@ public:
     bool gotoFrame(int frame) override { return inner_.gotoFrame(frame); }
     bool hasLabel(std::string_view label) const override { return inner_.hasLabel(label); }
     bool gotoLabel(std::string_view label) override { return inner_.gotoLabel(label); }
+    void stopAllSounds() override { inner_.stopAllSounds(); }
 
 private:
     timeline::TimelineControl& inner_;
@@ -51,6 +52,7 @@ public:
     bool isPlaying() const override { return inner_->isPlaying(); }
     void play() override { inner_->play(); }
     void stop() override { inner_->stop(); }
+    void stopAllSounds() override { inner_->stopAllSounds(); }
     bool gotoFrame(int frame) override
     {
         if (binding_.isWalked(clip_)) {
@@ -131,7 +133,7 @@ Object* DisplayBinding::track(std::uint32_t serial, Object* parent, std::uint16_
             Value fieldClass = vm_.get(Value::object(vm_.global()), "TextField");
             if (Object* prototype = vm_.get(fieldClass, "prototype").asObject())
                 it->second->proto = prototype;
-            // Each field tells its own listeners about edits and scrolling.
+            // Each field tells its own listeners about the viewer's edits.
             Value broadcaster = vm_.get(Value::object(vm_.global()), "AsBroadcaster");
             Value self = Value::object(it->second);
             vm_.call(vm_.get(broadcaster, "initialize"), broadcaster, std::span(&self, 1));
@@ -299,6 +301,48 @@ void DisplayBinding::remove(Object* clip)
     if (auto taken = parent->state->displayList.take(found->depth))
         graveyard_.push_back(std::move(taken));
     forget(clip);
+}
+
+void DisplayBinding::showFirstFrame(Object* clip)
+{
+    std::optional<Clip> placed = resolve(clip);
+    std::optional<Clip> parent = placed ? resolve(placed->parent) : std::nullopt;
+    if (placed && placed->instance && parent)
+        driver_->startNested(*placed->instance, parent->level);
+}
+
+bool DisplayBinding::registerClass(std::string_view linkageName, Object* constructor)
+{
+    if (!driver_)
+        return false;
+    const auto& exports = driver_->movie().exports;
+    const auto symbol = exports.find(std::string(linkageName));
+    if (symbol == exports.end())
+        return false;
+    if (auto old = classes_.find(symbol->second); old != classes_.end()) {
+        vm_.unpin(old->second.constructor);
+        classes_.erase(old);
+    }
+    if (constructor && constructor->isCallable()) {
+        vm_.pin(constructor);
+        classes_.emplace(symbol->second, BoundClass{constructor, driver_->lastSerial()});
+    }
+    return true;
+}
+
+void DisplayBinding::construct(Object* clip, const timeline::Instance& instance)
+{
+    if (classes_.empty() || !clip || !instance.isSprite())
+        return;
+    const auto bound = classes_.find(instance.characterId);
+    if (bound == classes_.end() || instance.serial <= bound->second.afterSerial ||
+        !constructed_.insert(instance.serial).second)
+        return;
+    const Value constructor = Value::object(bound->second.constructor);
+    if (Object* prototype = vm_.get(constructor, "prototype").asObject())
+        clip->proto = prototype;
+    vm_.call(constructor, Value::object(clip), {});
+    runLandedActions();
 }
 
 Object* DisplayBinding::insert(Object* parent, std::uint16_t depth, timeline::Instance instance)

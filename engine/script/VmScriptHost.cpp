@@ -21,6 +21,7 @@ public:
     bool isPlaying() const override { return inner_.isPlaying(); }
     void play() override { inner_.play(); }
     void stop() override { inner_.stop(); }
+    void stopAllSounds() override { inner_.stopAllSounds(); }
     bool gotoFrame(int frame) override
     {
         bool changed = inner_.gotoFrame(frame);
@@ -145,6 +146,8 @@ bool VmScriptHost::run(const timeline::ScriptCall& call, timeline::TimelineContr
     MoveTracker tracker(control);
     timeline::TimelineControl* saved = timeline->control;
     timeline->control = &tracker;
+    if (call.source == timeline::ScriptSource::Frame && call.target && display_.attached())
+        display_.construct(timeline, *call.target);
     display_.enter(timeline);
     vm_.run(call.code, timeline, call.swfVersion);
     timeline->control = saved;

@@ -5,7 +5,7 @@
 #include "render/Damage.h"
 #include "render/FieldMeasurer.h"
 #include "render/RenderCache.h"
-#include "script/FrameControlHost.h"
+#include "script/VmScriptHost.h"
 #include "timeline/DisplayList.h"
 #include "timeline/FrameEventSink.h"
 
@@ -15,10 +15,29 @@
 
 namespace engine {
 
+namespace {
+
+// Trace output nobody reads.
+struct DroppedScriptOutput final : script::VmHost {
+    void trace(std::string_view) override {}
+};
+
+} // namespace
+
+std::unique_ptr<timeline::ScriptHost> Stage::ownScripts(const model::Movie& movie, StageOptions& options,
+                                                        std::unique_ptr<script::VmHost>& output,
+                                                        io::Diagnostics& fallbackDiagnostics)
+{
+    if (options.scripts)
+        return std::move(options.scripts);
+    output = std::make_unique<DroppedScriptOutput>();
+    io::Diagnostics& diagnostics = options.diagnostics ? *options.diagnostics : fallbackDiagnostics;
+    return std::make_unique<script::VmScriptHost>(*output, diagnostics, script::limitsOf(movie));
+}
+
 Stage::Stage(std::shared_ptr<const model::Movie> movie, StageOptions options)
     : m_fieldMetrics(std::make_unique<render::FieldMeasurer>()),
-      m_scripts(options.scripts ? std::move(options.scripts)
-                                : std::make_unique<script::FrameControlHost>(options.diagnostics)),
+      m_scripts(ownScripts(*movie, options, m_scriptOutput, m_silentDiagnostics)),
       m_options(std::move(options)),
       m_cache(std::make_unique<render::RenderCache>())
 {
