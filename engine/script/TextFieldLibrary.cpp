@@ -366,7 +366,7 @@ Value getTextHeight(CallContext& c)
 // the whole text, one is that character, two a span.
 std::pair<int, int> rangeOf(CallContext& c, const timeline::Instance& field, std::size_t count)
 {
-    const int size = TextFields::state(const_cast<timeline::Instance&>(field)).content->size();
+    const int size = timeline::fieldStateOf(field).content->size();
     if (count == 0)
         return {0, size};
     const int begin = std::clamp(int(c.vm.toInteger(c.arg(0))), 0, size);
