@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QStringList>
 
 #include <memory>
@@ -49,8 +50,10 @@ std::string traceMember(const std::string& member)
     return T + "; push \"" + member + "\"; getMember; trace; ";
 }
 
-// A field "t" made at (x, y) w x h px on the root of an SWF 8 movie, then 'source'.
-std::string runOnField(const std::string& source, int x = 0, int y = 0, int w = 100, int h = 20)
+// A field "t" made at (x, y) w x h px on the root of an SWF 8 movie, then
+// 'source'; returns the trace, and the picture in 'picture' when given.
+std::string runOnField(const std::string& source, int x = 0, int y = 0, int w = 100, int h = 20,
+                       QImage* picture = nullptr)
 {
     MovieBuilder b;
     b.movie().version = 8;
@@ -66,6 +69,8 @@ std::string runOnField(const std::string& source, int x = 0, int y = 0, int w = 
     options.scripts = std::make_unique<engine::script::VmScriptHost>(log, diagnostics);
     options.diagnostics = &diagnostics;
     engine::Stage stage(b.build(), std::move(options));
+    if (picture)
+        *picture = stage.renderImage();
     return log.joined();
 }
 
@@ -146,6 +151,28 @@ TEST(TextFormatScript, TextColorRecoloursAllTheText)
         set("text", "\"ab\"") + set("textColor", "0x00FF00") +
         traceOf(call(T, "getTextFormat", {lit("1")}), "color") + traceMember("textColor"));
     EXPECT_EQ(lines, "65280\n65280");
+}
+
+TEST(TextFieldLook, BorderAndBackgroundTakeTheirColours)
+{
+    // The field covers stage pixels 20..120 x 20..60; its hairline border
+    // lies on the pixel edges there, shared by the pixels on both sides.
+    QImage picture;
+    runOnField(set("border", "true") + set("borderColor", "0xFF0000") + set("background", "true") +
+                   set("backgroundColor", "0x00FF00"),
+               20, 20, 100, 40, &picture);
+    const QColor stageColour = picture.pixelColor(5, 5);
+    EXPECT_EQ(picture.pixelColor(70, 40), QColor(0, 255, 0)) << "inside";
+    EXPECT_GT(picture.pixelColor(20, 40).red(), 100) << "the left edge";
+    EXPECT_GT(picture.pixelColor(70, 20).red(), 100) << "the top edge";
+    EXPECT_EQ(picture.pixelColor(70, 40).red(), 0) << "the border stays on the edge";
+    EXPECT_NE(stageColour, QColor(0, 255, 0)) << "the background stays inside the field";
+
+    runOnField(set("border", "true") + set("background", "false"), 20, 20, 100, 40, &picture);
+    EXPECT_EQ(picture.pixelColor(70, 40), picture.pixelColor(5, 5)) << "a border alone leaves the inside clear";
+    const QColor edge = picture.pixelColor(20, 40);
+    EXPECT_TRUE(edge.red() < 160 && edge.red() == edge.green() && edge.green() == edge.blue())
+        << "borders are black unless coloured";
 }
 
 // ---- fields that size themselves
