@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QPainter;
 
@@ -56,8 +57,24 @@ public:
     virtual bool pointerOverButton() const { return false; }
 
     // A key the viewer pressed or released over the movie, by the code
-    // scripts see; returns whether the picture may have changed.
-    virtual bool key(int keyCode, bool down) { (void)keyCode, (void)down; return false; }
+    // scripts see, with the keys held (KeyShift, KeyControl); returns whether
+    // the picture may have changed.
+    enum KeyModifiers : int { KeyShift = 1, KeyControl = 2 };
+    virtual bool key(int keyCode, bool down, int modifiers = 0)
+    {
+        (void)keyCode, (void)down, (void)modifiers;
+        return false;
+    }
+    // Text typed or committed by an input method, for the movie's focused
+    // text field; returns whether the picture may have changed.
+    virtual bool text(const QString& typed) { (void)typed; return false; }
+    // Whether a text field of the movie takes typed text now, and where its
+    // caret stands in 'area' (where paint draws).
+    virtual bool textFocused() const { return false; }
+    virtual std::optional<QRectF> textCaret(const QRectF& area) const { (void)area; return std::nullopt; }
+    // Whether Tab moves the focus between the movie's fields rather than
+    // between the window's widgets.
+    virtual bool takesTab() const { return false; }
     // Commands the movie sends its player (fscommand "quit", "fullscreen").
     using CommandListener = std::function<void(const QString& command, const QString& args)>;
     virtual void setCommandListener(CommandListener listener) { (void)listener; }

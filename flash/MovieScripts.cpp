@@ -3,7 +3,9 @@
 #include "io/Diagnostics.h"
 #include "script/LocalFiles.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -61,6 +63,16 @@ void MovieScripts::fsCommand(const QString& command, const QString& args)
     if (command != QLatin1String("allowscale") && command != QLatin1String("showmenu")
         && command != QLatin1String("trapallkeys"))
         diagnostics_.report("fscommand", "not a command this player knows: " + command.left(100).toStdString());
+}
+
+std::string MovieScripts::clipboardText() const
+{
+    return QGuiApplication::clipboard()->text().toStdString();
+}
+
+void MovieScripts::setClipboardText(const std::string& text)
+{
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }
 
 } // namespace florvane::flash

@@ -35,6 +35,9 @@ public:
     void getUrl(std::string_view url, std::string_view target, int flags) override;
     std::string movieFolder() const override { return folder_; }
     std::string sharedObjectFolder() const override { return store_; }
+    // The desktop's clipboard, for copy and paste in text fields.
+    std::string clipboardText() const override;
+    void setClipboardText(const std::string& text) override;
 
 private:
     void fsCommand(const QString& command, const QString& args);

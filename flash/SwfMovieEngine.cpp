@@ -152,18 +152,49 @@ bool SwfMovieEngine::pointerOverButton() const
     return stage_ && stage_->pointerOverButton();
 }
 
-bool SwfMovieEngine::key(int keyCode, bool down)
+bool SwfMovieEngine::key(int keyCode, bool down, int modifiers)
 {
     if (!stage_)
         return false;
+    // The control's modifier bits are the engine's.
+    static_assert(int(KeyShift) == engine::timeline::ShiftModifier
+                  && int(KeyControl) == engine::timeline::ControlModifier);
     if (down) {
         scripts_->allowOneOpening();
-        stage_->keyPress(keyCode);
+        stage_->keyPress(keyCode, modifiers);
         scripts_->endOfGesture();
     } else {
-        stage_->keyRelease(keyCode);
+        stage_->keyRelease(keyCode, modifiers);
     }
     return true;
+}
+
+bool SwfMovieEngine::text(const QString& typed)
+{
+    if (!stage_ || typed.isEmpty())
+        return false;
+    stage_->typeText(typed.toStdString());
+    return true;
+}
+
+bool SwfMovieEngine::textFocused() const
+{
+    return stage_ && stage_->textFocused();
+}
+
+std::optional<QRectF> SwfMovieEngine::textCaret(const QRectF& area) const
+{
+    if (!stage_)
+        return std::nullopt;
+    const std::optional<QRectF> caret = stage_->textCaret();
+    if (!caret)
+        return std::nullopt;
+    return stage_->viewTransform(area, static_cast<ScaleMode>(scaleMode_)).mapRect(*caret);
+}
+
+bool SwfMovieEngine::takesTab() const
+{
+    return stage_ && stage_->takesTab();
 }
 
 void SwfMovieEngine::setCommandListener(CommandListener listener)

@@ -41,7 +41,11 @@ public:
     void setFrameListener(std::function<void()> listener) override;
     bool pointer(Pointer event, QPointF position, const QRectF& area) override;
     bool pointerOverButton() const override;
-    bool key(int keyCode, bool down) override;
+    bool key(int keyCode, bool down, int modifiers = 0) override;
+    bool text(const QString& typed) override;
+    bool textFocused() const override;
+    std::optional<QRectF> textCaret(const QRectF& area) const override;
+    bool takesTab() const override;
     void setCommandListener(CommandListener listener) override;
 
 private:

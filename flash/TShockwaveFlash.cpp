@@ -3,6 +3,9 @@
 #include "DefaultEngine.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -35,7 +38,8 @@ int scriptKeyCode(int qtKey)
         return qtKey;
     switch (qtKey) {
     case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: return 9;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 9;
     case Qt::Key_Return:
     case Qt::Key_Enter: return 13;
     case Qt::Key_Shift: return 16;
@@ -55,18 +59,98 @@ int scriptKeyCode(int qtKey)
     }
 }
 
+int modifiersOf(const QKeyEvent* event)
+{
+    using Engine = florvane::flash::MovieEngine;
+    int modifiers = 0;
+    if (event->modifiers() & Qt::ShiftModifier || event->key() == Qt::Key_Backtab)
+        modifiers |= Engine::KeyShift;
+    if (event->modifiers() & Qt::ControlModifier)
+        modifiers |= Engine::KeyControl;
+    return modifiers;
+}
+
+// What a key press types: printable text without Control or Alt held.
+QString typedText(const QKeyEvent* event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return {};
+    const QString text = event->text();
+    for (QChar c : text) {
+        if (!c.isPrint() && !c.isSurrogate())
+            return {};
+    }
+    return text;
+}
+
 } // namespace
 
 void TShockwaveFlash::keyPressEvent(QKeyEvent* event)
 {
-    const int code = scriptKeyCode(event->key());
-    if (!loaded_ || code == 0 || event->isAutoRepeat()) {
+    if (!loaded_) {
         QWidget::keyPressEvent(event);
         return;
     }
-    if (engine_->key(code, true))
-        update();
+    const int code = scriptKeyCode(event->key());
+    // A field being typed into hears held keys repeat; scripts hear a key once.
+    const bool typing = engine_->textFocused();
+    bool taken = false;
+    if (code != 0 && (!event->isAutoRepeat() || typing)) {
+        if (engine_->key(code, true, modifiersOf(event)))
+            updateChanged();
+        taken = true;
+    }
+    const QString text = typing ? typedText(event) : QString();
+    if (!text.isEmpty()) {
+        if (engine_->text(text))
+            updateChanged();
+        taken = true;
+    }
+    if (!taken)
+        QWidget::keyPressEvent(event);
     updateCursor();
+    updateTextInput();
+}
+
+bool TShockwaveFlash::focusNextPrevChild(bool next)
+{
+    // Tab belongs to the movie while it has fields to move through.
+    if (loaded_ && engine_->takesTab())
+        return false;
+    return QWidget::focusNextPrevChild(next);
+}
+
+void TShockwaveFlash::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (loaded_ && !event->commitString().isEmpty() && engine_->text(event->commitString()))
+        updateChanged();
+    event->accept();
+    updateTextInput();
+}
+
+QVariant TShockwaveFlash::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    switch (query) {
+    case Qt::ImEnabled: return loaded_ && engine_->textFocused();
+    case Qt::ImCursorRectangle: {
+        const std::optional<QRectF> caret = loaded_ ? engine_->textCaret(QRectF(rect())) : std::nullopt;
+        return caret ? caret->toAlignedRect() : QRect();
+    }
+    case Qt::ImHints: return int(Qt::ImhNone);
+    default: return QWidget::inputMethodQuery(query);
+    }
+}
+
+void TShockwaveFlash::updateTextInput()
+{
+    const bool typing = loaded_ && engine_->textFocused();
+    if (testAttribute(Qt::WA_InputMethodEnabled) != typing) {
+        setAttribute(Qt::WA_InputMethodEnabled, typing);
+        if (hasFocus())
+            QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+    }
+    if (typing && hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
 }
 
 void TShockwaveFlash::keyReleaseEvent(QKeyEvent* event)
@@ -76,8 +160,8 @@ void TShockwaveFlash::keyReleaseEvent(QKeyEvent* event)
         QWidget::keyReleaseEvent(event);
         return;
     }
-    if (engine_->key(code, false))
-        update();
+    if (engine_->key(code, false, modifiersOf(event)))
+        updateChanged();
 }
 
 void TShockwaveFlash::setEngine(std::unique_ptr<florvane::flash::MovieEngine> engine)
@@ -88,6 +172,7 @@ void TShockwaveFlash::setEngine(std::unique_ptr<florvane::flash::MovieEngine> en
     engine_->setFrameListener([this] {
         updateChanged();
         updateCursor();
+        updateTextInput();
     });
     engine_->setCommandListener([this](const QString& command, const QString& args) {
         QMetaObject::invokeMethod(this, [this, command, args] { Q_EMIT FSCommand(command, args); },
@@ -209,6 +294,7 @@ void TShockwaveFlash::forwardPointer(florvane::flash::MovieEngine::Pointer kind,
     if (engine_->pointer(kind, event->position(), QRectF(rect())))
         updateChanged();
     updateCursor();
+    updateTextInput();
 }
 
 void TShockwaveFlash::updateCursor()

@@ -63,6 +63,8 @@ public:
     void setFullScreenAllowed(const QString& allowed) { fullScreenAllowed_ = allowed; }
 
     QSize sizeHint() const override;
+    // While a field of the movie takes text: enabled, and its caret.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 Q_SIGNALS:
     // The movie asked its player for something ("quit", "fullscreen");
@@ -71,6 +73,8 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -82,6 +86,8 @@ private:
     void showNotice(const QString& path, const QString& reason);
     void forwardPointer(florvane::flash::MovieEngine::Pointer kind, QMouseEvent* event);
     void updateCursor();
+    // Input methods follow the movie's focused text field.
+    void updateTextInput();
     // Repaints only where the movie's picture changed.
     void updateChanged();
 

@@ -28,7 +28,7 @@ namespace {
 void printUsage(std::FILE* to)
 {
     std::fputs("Usage: florvane-tool run MOVIE [--frames N] [--click X,Y@T]... [--key NAME@T]...\n"
-               "                          [--out FILE.png [--size WxH]]\n"
+               "                          [--type TEXT@T]... [--out FILE.png [--size WxH]]\n"
                "\n"
                "Plays MOVIE headless from its first frame for N frame ticks (default 1;\n"
                "the first tick shows frame 1) with its scripts running, and prints every\n"
@@ -40,6 +40,8 @@ void printUsage(std::FILE* to)
                "  --key NAME@T     after tick T, a key is pressed and released: Enter, Space,\n"
                "                   Tab, Escape, Backspace, Delete, Left, Right, Up, Down,\n"
                "                   Home, End, PageUp, PageDown, Shift, Control, A-Z or 0-9\n"
+               "  --type TEXT@T    after tick T, TEXT is typed into the focused text field\n"
+               "                   (click the field first)\n"
                "  --out FILE.png   the picture after the last tick, as render draws it\n"
                "  --size WxH       its size in pixels (default: the stage size)\n",
                to);
@@ -66,6 +68,7 @@ struct ViewerEvent {
     int tick = 1;
     std::optional<QPointF> click; // stage pixels
     int keyCode = 0;
+    std::optional<QString> typed;
 };
 
 // "WHAT@T": the part before '@' and the tick after it.
@@ -92,7 +95,7 @@ std::optional<ViewerEvent> parseClick(const QString& value)
     const double y = xy.size() == 2 ? xy[1].toDouble(&okY) : 0;
     if (!okX || !okY)
         return std::nullopt;
-    return ViewerEvent{split->second, QPointF(x, y), 0};
+    return ViewerEvent{split->second, QPointF(x, y), 0, std::nullopt};
 }
 
 std::optional<ViewerEvent> parseKey(const QString& value)
@@ -101,7 +104,15 @@ std::optional<ViewerEvent> parseKey(const QString& value)
     std::optional<int> code = split ? keyCodeNamed(split->first) : std::nullopt;
     if (!code)
         return std::nullopt;
-    return ViewerEvent{split->second, std::nullopt, *code};
+    return ViewerEvent{split->second, std::nullopt, *code, std::nullopt};
+}
+
+std::optional<ViewerEvent> parseTyping(const QString& value)
+{
+    auto split = splitAtTick(value);
+    if (!split)
+        return std::nullopt;
+    return ViewerEvent{split->second, std::nullopt, 0, split->first};
 }
 
 std::optional<QSize> parseSize(const QString& value)
@@ -138,12 +149,18 @@ int florvane::tool::runRunCommand(const QStringList& args)
                 std::fprintf(stderr, "florvane-tool run: --frames needs a count, not '%s'\n", qPrintable(args[i]));
                 return 2;
             }
-        } else if ((arg == QLatin1String("--click") || arg == QLatin1String("--key")) && i + 1 < args.size()) {
+        } else if ((arg == QLatin1String("--click") || arg == QLatin1String("--key") || arg == QLatin1String("--type"))
+                   && i + 1 < args.size()) {
             const QString& value = args[++i];
-            std::optional<ViewerEvent> event = arg == QLatin1String("--click") ? parseClick(value) : parseKey(value);
+            std::optional<ViewerEvent> event = arg == QLatin1String("--click") ? parseClick(value)
+                : arg == QLatin1String("--key")                                 ? parseKey(value)
+                                                                                : parseTyping(value);
             if (!event) {
                 std::fprintf(stderr, "florvane-tool run: %s wants %s, not '%s'\n", qPrintable(arg),
-                             arg == QLatin1String("--click") ? "X,Y@TICK" : "NAME@TICK", qPrintable(value));
+                             arg == QLatin1String("--click") ? "X,Y@TICK"
+                                 : arg == QLatin1String("--key") ? "NAME@TICK"
+                                                                 : "TEXT@TICK",
+                             qPrintable(value));
                 return 2;
             }
             events.push_back(*event);
@@ -199,6 +216,8 @@ int florvane::tool::runRunCommand(const QStringList& args)
                 stage.pointerMove(twips);
                 stage.pointerPress(twips);
                 stage.pointerRelease(twips);
+            } else if (event->typed) {
+                stage.typeText(event->typed->toStdString());
             } else {
                 stage.keyPress(event->keyCode);
                 stage.keyRelease(event->keyCode);

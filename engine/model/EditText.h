@@ -14,8 +14,11 @@ namespace engine::model {
 
 enum class TextAlign { Left, Right, Center, Justify };
 
-// DefineEditText: a text field as the author left it. Only its initial text
-// is shown; no script reaches its variable.
+// Which edge stays put while a field sizes itself to its text.
+enum class FieldAutoSize { None, Left, Center, Right };
+
+// DefineEditText: a text field as the author left it. A running field that a
+// script or the viewer changed carries a changed copy (timeline::FieldState).
 struct EditText : Character {
     explicit EditText(std::uint16_t characterId) : Character(characterId, CharacterKind::EditText) {}
 
@@ -24,11 +27,21 @@ struct EditText : Character {
     bool multiline = false;
     bool password = false;
     bool border = false;
+    bool background = false; // authored fields have one exactly when they have a border
+    Rgba borderColor{0, 0, 0, 255};
+    Rgba backgroundColor{255, 255, 255, 255};
     bool html = false;
     bool useOutlines = false; // draw with the embedded glyphs of 'font'
-    bool autoSize = false;
+    FieldAutoSize autoSize = FieldAutoSize::None;
+    bool readOnly = false;
+    bool noSelect = false;
+    int maxLength = 0; // 0: no limit on what the viewer types
+    // Characters the viewer may type (see CharacterFilter); none: all.
+    std::optional<QString> restrict;
+    int tabIndex = -1; // -1: unset
     std::uint16_t fontId = 0;
     std::shared_ptr<const Font> font; // null without a font or when it is not defined
+    QString fontName; // a device face a script named; empty: the font's own
     double fontHeight = 240;          // twips
     Rgba color{0, 0, 0, 255};
     TextAlign align = TextAlign::Left;

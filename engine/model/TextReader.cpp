@@ -91,13 +91,16 @@ std::shared_ptr<EditText> readEditText(io::ByteReader& in, const Dictionary& dic
     field->wordWrap = flags1 & 0x40;
     field->multiline = flags1 & 0x20;
     field->password = flags1 & 0x10;
+    field->readOnly = flags1 & 0x08;
     const bool hasColor = flags1 & 0x04;
     const bool hasMaxLength = flags1 & 0x02;
     const bool hasFont = flags1 & 0x01;
     const bool hasFontClass = flags2 & 0x80;
-    field->autoSize = flags2 & 0x40;
+    field->autoSize = flags2 & 0x40 ? FieldAutoSize::Left : FieldAutoSize::None;
     const bool hasLayout = flags2 & 0x20;
+    field->noSelect = flags2 & 0x10;
     field->border = flags2 & 0x08;
+    field->background = field->border;
     field->html = flags2 & 0x02;
     field->useOutlines = flags2 & 0x01;
     if (hasFont) {
@@ -111,7 +114,7 @@ std::shared_ptr<EditText> readEditText(io::ByteReader& in, const Dictionary& dic
     if (hasColor)
         field->color = readRgba(in);
     if (hasMaxLength)
-        in.u16();
+        field->maxLength = in.u16();
     if (hasLayout) {
         const std::uint8_t align = in.u8();
         field->align = align == 1 ? TextAlign::Right

@@ -27,7 +27,7 @@ void addBounds(const timeline::Instance& instance, const QTransform& toDevice, R
 bool sameOwnLook(const timeline::Instance& a, const timeline::Instance& b)
 {
     return a.character == b.character && a.placement == b.placement && a.buttonState == b.buttonState
-        && a.runtime.text == b.runtime.text;
+        && a.runtime == b.runtime;
 }
 
 void addListDamage(const timeline::DisplayList& before, const timeline::DisplayList& after,

@@ -239,9 +239,10 @@ void DisplayListPainter::paintContent(const timeline::Instance& instance, const 
         break;
     }
     case model::CharacterKind::EditText: {
-        const auto& field = static_cast<const model::EditText&>(*instance.character);
-        if (instanceToDevice.mapRect(field.bounds).adjusted(-2, -2, 2, 2).intersects(m_visible))
-            paintEditText(m_painter, field, instanceToDevice, cx, instance.runtime.text);
+        const model::EditText& field = *timeline::fieldLook(instance);
+        if (field.autoSize != model::FieldAutoSize::None
+            || instanceToDevice.mapRect(field.bounds).adjusted(-2, -2, 2, 2).intersects(m_visible))
+            paintEditText(m_painter, timeline::fieldStateOf(instance), instanceToDevice, cx);
         break;
     }
     case model::CharacterKind::Video: {

@@ -7,29 +7,53 @@
 
 namespace engine::render {
 
-void paintEditText(QPainter& painter, const model::EditText& authored, const QTransform& toDevice,
-                   const model::ColorTransform& cx, const std::optional<std::string>& text)
+namespace {
+
+// The selection shows as a light blue band behind the text.
+constexpr model::Rgba SelectionColor{168, 206, 255, 255};
+// The caret is a hairline one device pixel wide.
+constexpr double CaretWidth = 0;
+
+void paintCaret(QPainter& painter, const FieldLayout& layout, const timeline::FieldCaret& caret,
+                const QTransform& toDevice, const model::ColorTransform& cx)
 {
-    std::optional<model::EditText> changed;
-    if (text) {
-        changed = authored;
-        changed->initialText = QString::fromStdString(*text);
-    }
-    const model::EditText& field = changed ? *changed : authored;
+    painter.setTransform(toDevice);
+    for (const QRectF& band : selectionBands(layout, caret.begin(), caret.end()))
+        painter.fillRect(band, toQColor(cx.apply(SelectionColor)));
+    if (caret.begin() != caret.end())
+        return;
+    const QRectF box = caretBox(layout, caret.position);
+    const FieldRunStyle& style = layout.styles.empty() ? FieldRunStyle() : layout.styles.front();
+    painter.setPen(QPen(toQColor(cx.apply(style.format.color)), CaretWidth));
+    painter.drawLine(box.topLeft(), box.bottomLeft());
+}
+
+} // namespace
+
+void paintEditText(QPainter& painter, const timeline::FieldState& state, const QTransform& toDevice,
+                   const model::ColorTransform& cx)
+{
+    const model::EditText& field = *state.look;
     painter.save();
     painter.setTransform(toDevice);
+    if (field.background)
+        painter.fillRect(field.bounds, toQColor(cx.apply(field.backgroundColor)));
     if (field.border) {
-        painter.fillRect(field.bounds, toQColor(cx.apply({255, 255, 255, 255})));
-        QPen pen(toQColor(cx.apply({0, 0, 0, 255})), 0);
+        QPen pen(toQColor(cx.apply(field.borderColor)), 0);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(field.bounds);
     }
     // A field that sizes itself to its text never cuts it off.
-    if (!field.autoSize)
+    if (field.autoSize == model::FieldAutoSize::None)
         painter.setClipRect(field.bounds, Qt::IntersectClip);
 
-    const FieldLayout layout = layoutField(field);
+    FieldLayout layout = layoutField(field, *state.content);
+    const double scrollY = scrollOffset(layout, state.scroll);
+    const QTransform scrolled = QTransform::fromTranslate(-state.hscroll, -scrollY) * toDevice;
+    if (state.caret)
+        paintCaret(painter, layout, *state.caret, scrolled, cx);
+    const QTransform& textToDevice = scrolled;
     for (const FieldLine& line : layout.lines) {
         std::size_t i = 0;
         while (i < line.items.size()) {
@@ -40,11 +64,11 @@ void paintEditText(QPainter& painter, const model::EditText& authored, const QTr
                 const double scale = style.format.size / style.embedded->emSize;
                 if (first.glyph) {
                     const QPainterPath& outline = style.embedded->outline(*first.glyph);
-                    painter.setTransform(QTransform(scale, 0, 0, scale, first.x, line.baseline) * toDevice);
+                    painter.setTransform(QTransform(scale, 0, 0, scale, first.x, line.baseline) * textToDevice);
                     painter.fillPath(outline, color);
                 }
                 if (style.format.underline) {
-                    painter.setTransform(toDevice);
+                    painter.setTransform(textToDevice);
                     painter.fillRect(QRectF(first.x, line.baseline + style.descent / 3, first.advance,
                                             std::max(20.0, style.format.size / 20)),
                                      color);
@@ -58,7 +82,7 @@ void paintEditText(QPainter& painter, const model::EditText& authored, const QTr
             std::size_t j = i;
             while (j < line.items.size() && line.items[j].style == first.style)
                 text += line.items[j++].text;
-            painter.setTransform(toDevice);
+            painter.setTransform(textToDevice);
             painter.setFont(style.device);
             painter.setPen(color);
             painter.drawText(QPointF(first.x, line.baseline), text);

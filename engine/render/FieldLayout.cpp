@@ -21,18 +21,19 @@ class Layouter {
 public:
     explicit Layouter(const model::EditText& field) : m_field(field) {}
 
-    FieldLayout run()
+    FieldLayout run(const model::FieldText& content)
     {
-        const FieldFormat base = defaultFieldFormat(m_field);
-        const auto paragraphs = m_field.html ? htmlFieldText(m_field.initialText, base, m_field.align)
-                                             : plainFieldText(m_field.initialText, base, m_field.align);
+        const FieldFormat base = model::defaultFieldFormat(m_field);
+        const auto paragraphs = content.paragraphs(base);
         m_defaultStyle = styleFor(base);
         const QRectF& b = m_field.bounds;
         m_left = b.left() + FieldGutter + m_field.leftMargin;
         m_width = std::max(0.0, b.width() - 2 * FieldGutter - m_field.leftMargin - m_field.rightMargin);
         m_nextTop = b.top() + FieldGutter;
-        for (const FieldParagraph& paragraph : paragraphs)
+        for (const model::FieldParagraph& paragraph : paragraphs) {
             layParagraph(paragraph);
+            ++m_index; // the paragraph's end
+        }
         return std::move(m_layout);
     }
 
@@ -43,7 +44,7 @@ private:
             const FieldFormat& f = m_layout.styles[i].format;
             if (f.face == format.face && f.size == format.size && f.color == format.color && f.bold == format.bold
                 && f.italic == format.italic && f.underline == format.underline)
-                return i;
+                return i; // links and alignment do not change glyphs
         }
         FieldRunStyle style;
         style.format = format;
@@ -84,20 +85,23 @@ private:
         return QFontMetricsF(style.device).horizontalAdvance(ch);
     }
 
-    void layParagraph(const FieldParagraph& paragraph)
+    void layParagraph(const model::FieldParagraph& paragraph)
     {
         // Items and the paragraph's text, so break opportunities map onto items.
         std::vector<FieldItem> items;
         std::vector<qsizetype> offsets;
         QString text;
-        for (const FieldSpan& span : paragraph.spans) {
+        for (const model::FieldSpan& span : paragraph.spans) {
             const std::size_t style = styleFor(span.format);
-            const QString source = m_field.password ? QString(span.text.toUcs4().size(), u'*') : span.text;
+            const QString& source = span.text;
             for (qsizetype i = 0; i < source.size();) {
                 const qsizetype length = source[i].isHighSurrogate() && i + 1 < source.size() ? 2 : 1;
                 FieldItem item;
-                item.text = source.mid(i, length);
+                // A password shows one asterisk per character.
+                item.text = m_field.password ? QStringLiteral("*") : source.mid(i, length);
                 item.style = style;
+                item.index = m_index;
+                m_index += int(length);
                 item.advance = advanceOf(m_layout.styles[style], item.text, item.glyph);
                 offsets.push_back(text.size());
                 text += item.text;
@@ -165,6 +169,8 @@ private:
                    model::TextAlign align, bool lastOfParagraph)
     {
         FieldLine line;
+        line.begin = begin < items.size() ? items[begin].index : m_index;
+        line.end = end < items.size() ? items[end].index : m_index;
         double ascent = 0, descent = 0;
         double x = 0;
         double width = 0;
@@ -207,8 +213,11 @@ private:
                 extra += spread;
         }
         line.width = width;
+        line.x = shift;
+        line.top = m_nextTop;
         line.baseline = m_nextTop + ascent;
-        m_nextTop = line.baseline + descent + m_field.leading;
+        line.bottom = line.baseline + descent;
+        m_nextTop = line.bottom + m_field.leading;
         m_layout.lines.push_back(std::move(line));
     }
 
@@ -218,13 +227,117 @@ private:
     double m_left = 0;
     double m_width = 0;
     double m_nextTop = 0;
+    int m_index = 0; // of the next character in the field's text
 };
 
 } // namespace
 
+FieldLayout layoutField(const model::EditText& look, const model::FieldText& content)
+{
+    return Layouter(look).run(content);
+}
+
 FieldLayout layoutField(const model::EditText& field)
 {
-    return Layouter(field).run();
+    const model::FieldFormat format = model::defaultFieldFormat(field);
+    return layoutField(field, field.html ? model::FieldText::html(field.initialText, format)
+                                         : model::FieldText::plain(field.initialText, format));
+}
+
+QSizeF textExtent(const FieldLayout& layout)
+{
+    double width = 0;
+    for (const FieldLine& line : layout.lines)
+        width = std::max(width, line.width);
+    const double height = layout.lines.empty() ? 0 : layout.lines.back().bottom - layout.lines.front().top;
+    return {width, height};
+}
+
+} // namespace engine::render
+
+namespace engine::render {
+
+namespace {
+
+// x of the caret before 'index' on 'line'.
+double caretX(const FieldLine& line, int index)
+{
+    for (const FieldItem& item : line.items) {
+        if (item.index >= index)
+            return item.x;
+    }
+    if (line.items.empty())
+        return line.x;
+    const FieldItem& last = line.items.back();
+    return last.x + last.advance;
+}
+
+const FieldLine* lineOf(const FieldLayout& layout, int index)
+{
+    for (const FieldLine& line : layout.lines) {
+        if (index < line.end || (index == line.end && &line == &layout.lines.back()))
+            return &line;
+        // The caret after a line's last character, where a paragraph ends.
+        if (index == line.end && (&line + 1)->begin > line.end)
+            return &line;
+    }
+    return layout.lines.empty() ? nullptr : &layout.lines.back();
+}
+
+} // namespace
+
+double scrollOffset(const FieldLayout& layout, int scroll)
+{
+    if (layout.lines.empty())
+        return 0;
+    const std::size_t top = std::size_t(std::clamp(scroll, 1, int(layout.lines.size())) - 1);
+    return layout.lines[top].top - layout.lines.front().top;
+}
+
+QRectF caretBox(const FieldLayout& layout, int index)
+{
+    const FieldLine* line = lineOf(layout, index);
+    if (!line)
+        return {};
+    return QRectF(caretX(*line, index), line->top, 0, line->bottom - line->top);
+}
+
+int caretIndexAt(const FieldLayout& layout, QPointF point)
+{
+    if (layout.lines.empty())
+        return 0;
+    const FieldLine* line = &layout.lines.back();
+    for (const FieldLine& candidate : layout.lines) {
+        if (point.y() < candidate.bottom) {
+            line = &candidate;
+            break;
+        }
+    }
+    for (const FieldItem& item : line->items) {
+        if (item.index >= line->end)
+            break;
+        if (point.x() < item.x + item.advance / 2)
+            return item.index;
+    }
+    return line->end;
+}
+
+std::vector<QRectF> selectionBands(const FieldLayout& layout, int begin, int end)
+{
+    std::vector<QRectF> bands;
+    if (begin >= end)
+        return bands;
+    for (const FieldLine& line : layout.lines) {
+        if (line.end < begin || line.begin >= end)
+            continue;
+        const double left = caretX(line, std::max(begin, line.begin));
+        double right = caretX(line, std::min(end, line.end));
+        if (end > line.end)
+            right += 80; // the paragraph end counts as selected too
+        if (right > left)
+            bands.emplace_back(left, line.top, right - left, line.bottom - line.top);
+    }
+    return bands;
 }
 
 } // namespace engine::render

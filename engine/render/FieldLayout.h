@@ -3,8 +3,10 @@
 // Lines of a text field: word wrap at the field width, alignment, margins,
 // first-line indent and leading, with embedded glyphs or device fonts.
 
-#include "FieldMarkup.h"
 #include "model/EditText.h"
+#include "model/FieldMarkup.h"
+#include "model/FieldText.h"
+#include "timeline/FieldMetrics.h"
 
 #include <QFont>
 #include <QString>
@@ -14,8 +16,9 @@
 
 namespace engine::render {
 
-// The inner gutter between the field's bounds and its text, twips.
-constexpr double FieldGutter = 40;
+using timeline::FieldGutter;
+
+using model::FieldFormat;
 
 struct FieldRunStyle {
     FieldFormat format;
@@ -31,19 +34,42 @@ struct FieldItem {
     double advance = 0;
     std::optional<std::size_t> glyph; // embedded glyph index
     std::size_t style = 0;            // into FieldLayout::styles
+    int index = 0;                    // UTF-16 index of the character in the field's text
 };
 
 struct FieldLine {
-    double baseline = 0; // field space, twips
+    double top = 0;      // field space, twips
+    double baseline = 0;
+    double bottom = 0;   // below the descent, before the leading
     double width = 0;    // without trailing spaces
+    double x = 0;        // where the line starts, field space
+    int begin = 0;       // UTF-16 index of the first character
+    int end = 0;         // one past the last, paragraph end excluded
     std::vector<FieldItem> items;
 };
 
 struct FieldLayout {
     std::vector<FieldRunStyle> styles;
-    std::vector<FieldLine> lines;
+    std::vector<FieldLine> lines; // at least one
 };
 
+// 'look' gives bounds, wrapping, margins and the default format; 'content'
+// the text.
+FieldLayout layoutField(const model::EditText& look, const model::FieldText& content);
+// The field with its authored text.
 FieldLayout layoutField(const model::EditText& field);
+// The widest line and the height from the first line's top to the last
+// line's bottom, twips.
+QSizeF textExtent(const FieldLayout& layout);
+
+// How far the text moves up when line 'scroll' (from 1) is the top one.
+double scrollOffset(const FieldLayout& layout, int scroll);
+// The caret before character 'index', unscrolled field twips: a zero-width
+// box as high as its line.
+QRectF caretBox(const FieldLayout& layout, int index);
+// The caret index nearest to a point, unscrolled field twips.
+int caretIndexAt(const FieldLayout& layout, QPointF point);
+// The bands that show [begin, end) selected, one per line it touches.
+std::vector<QRectF> selectionBands(const FieldLayout& layout, int begin, int end);
 
 } // namespace engine::render

@@ -26,7 +26,7 @@ QRectF ownBounds(const timeline::Instance& instance, RenderCache& cache)
     case model::CharacterKind::Bitmap:
         return placedBitmapRect(static_cast<const model::Bitmap&>(*instance.character));
     case model::CharacterKind::Text: return static_cast<const model::Text&>(*instance.character).bounds;
-    case model::CharacterKind::EditText: return static_cast<const model::EditText&>(*instance.character).bounds;
+    case model::CharacterKind::EditText: return timeline::fieldLook(instance)->bounds;
     case model::CharacterKind::Video: return videoRect(static_cast<const model::VideoStream&>(*instance.character));
     default: return {};
     }

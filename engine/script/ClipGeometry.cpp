@@ -27,7 +27,7 @@ QRectF contentBounds(const timeline::Instance& instance)
     case model::CharacterKind::Text:
         return static_cast<const model::Text&>(*character).bounds;
     case model::CharacterKind::EditText:
-        return static_cast<const model::EditText&>(*character).bounds;
+        return timeline::fieldLook(instance)->bounds;
     case model::CharacterKind::Sprite:
     case model::CharacterKind::Button: {
         QRectF united;

@@ -1,5 +1,6 @@
 #include "DisplayBinding.h"
 
+#include "TextFields.h"
 #include "Vm.h"
 #include "model/EditText.h"
 #include "model/Sprite.h"
@@ -82,7 +83,7 @@ private:
     std::unique_ptr<timeline::TimelineControl> inner_;
 };
 
-DisplayBinding::DisplayBinding(Vm& vm) : vm_(vm) {}
+DisplayBinding::DisplayBinding(Vm& vm) : vm_(vm), fields_(std::make_unique<TextFields>(vm, *this)) {}
 
 DisplayBinding::~DisplayBinding() = default;
 
@@ -132,6 +133,10 @@ Object* DisplayBinding::track(std::uint32_t serial, Object* parent, std::uint16_
             Value fieldClass = vm_.get(Value::object(vm_.global()), "TextField");
             if (Object* prototype = vm_.get(fieldClass, "prototype").asObject())
                 it->second->proto = prototype;
+            // Each field tells its own listeners about the viewer's edits.
+            Value broadcaster = vm_.get(Value::object(vm_.global()), "AsBroadcaster");
+            Value self = Value::object(it->second);
+            vm_.call(vm_.get(broadcaster, "initialize"), broadcaster, std::span(&self, 1));
         }
     }
     links_[it->second] = Link{serial, parent, depth, true};
@@ -281,6 +286,7 @@ void DisplayBinding::forget(Object* clip)
         hovered_ = nullptr;
     if (pressed_ == clip)
         pressed_ = nullptr;
+    fields_->forget(clip);
 }
 
 void DisplayBinding::remove(Object* clip)
@@ -350,9 +356,10 @@ Object* DisplayBinding::insert(Object* parent, std::uint16_t depth, timeline::In
     if (auto taken = list.take(depth))
         graveyard_.push_back(std::move(taken));
     const std::uint32_t serial = instance.serial;
+    const bool field = timeline::fieldLook(instance) != nullptr;
     instance.runtime.scriptCreated = true;
     list.insert(depth, std::move(instance));
-    return track(serial, parent, depth);
+    return track(serial, parent, depth, field);
 }
 
 bool DisplayBinding::moveToDepth(Object* clip, std::uint16_t depth)
@@ -413,6 +420,7 @@ void DisplayBinding::stepEnded()
     std::unordered_set<std::uint32_t> fields;
     bindFields(rootObject_, *root_, 0, fields);
     std::erase_if(fieldsSeen_, [&fields](std::uint32_t serial) { return !fields.count(serial); });
+    std::erase_if(boundValues_, [&fields](const auto& bound) { return !fields.count(bound.first); });
     dropDead();
 }
 
@@ -500,19 +508,48 @@ void DisplayBinding::bindFields(Object* parent, const timeline::TimelineState& s
         Value value = readPath(parent, path, &holder, &member);
         if (!holder)
             continue; // binds once its timeline exists
+        const bool html = timeline::fieldLook(child)->html;
         if (value.isUndefined() && fieldsSeen_.insert(child.serial).second) {
             // A variable that does not exist yet takes the field's text.
-            vm_.setProperty(holder, member, vm_.str(fieldText(child)));
+            const std::string text = html ? TextFields::html(child) : TextFields::text(child);
+            vm_.setProperty(holder, member, vm_.str(text));
+            boundValues_[child.serial] = text;
             continue;
         }
         fieldsSeen_.insert(child.serial);
         const std::string text = value.isUndefined() ? std::string() : vm_.toString(value);
-        if (text == fieldText(child))
+        auto [last, fresh] = boundValues_.try_emplace(child.serial);
+        if (!fresh && last->second == text)
+            continue;
+        last->second = text;
+        if (!fresh && text == (html ? TextFields::html(child) : TextFields::text(child)))
             continue;
         Object* field = track(child.serial, parent, list.depthAt(i), true);
-        if (std::optional<Clip> found = resolve(field); found && found->instance)
-            found->instance->runtime.text = text;
+        if (std::optional<Clip> found = resolve(field); found && found->instance) {
+            if (html)
+                fields_->setHtml(*found->instance, text);
+            else
+                fields_->setText(*found->instance, text);
+        }
     }
+}
+
+void DisplayBinding::storeFieldVariable(Object* field)
+{
+    std::optional<Clip> found = resolve(field);
+    if (!found || !found->instance)
+        return;
+    const model::EditText* look = timeline::fieldLook(*found->instance);
+    if (!look || look->variableName.isEmpty())
+        return;
+    Object* holder = nullptr;
+    std::string member;
+    readPath(found->parent, look->variableName.toStdString(), &holder, &member);
+    if (!holder)
+        return;
+    const std::string text = look->html ? TextFields::html(*found->instance) : TextFields::text(*found->instance);
+    vm_.setProperty(holder, member, vm_.str(text));
+    boundValues_[found->instance->serial] = text;
 }
 
 bool DisplayBinding::resolveConst(Object* clip) const

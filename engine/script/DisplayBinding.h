@@ -11,6 +11,7 @@
 #include "model/Placement.h"
 
 #include <QPointF>
+#include <QTransform>
 
 #include <cstdint>
 #include <memory>
@@ -36,14 +37,12 @@ struct TimelineState;
 namespace engine::script {
 
 class Object;
+class TextFields;
 class Vm;
 
 // Script depths (what getDepth() says) sit this far below placement depths.
 constexpr int kScriptDepthOffset = 16384;
 
-// What a text field shows: a script's or bound variable's text, else the
-// authored one.
-std::string fieldText(const timeline::Instance& field);
 
 class DisplayBinding {
 public:
@@ -119,6 +118,17 @@ public:
     int lastKey() const { return lastKey_; }
     QPointF pointer() const { return pointer_; } // stage twips
 
+    // Text fields (TextFields.cpp does the editing).
+    TextFields& fields() const { return *fields_; }
+    // The topmost visible text field under a stage point, or null.
+    Object* fieldAt(QPointF stagePoint);
+    // Every text field on stage, in the order they are drawn.
+    std::vector<Object*> fieldObjects();
+    // From an object's own space to the stage, twips.
+    std::optional<QTransform> toStage(Object* clip);
+    // A viewer edited a field: its bound variable takes the new text.
+    void storeFieldVariable(Object* field);
+
 private:
     struct Target {
         Object* clip;
@@ -172,6 +182,8 @@ private:
     // Sprites that heard load, with the handlers their unload needs.
     std::unordered_map<std::uint32_t, model::SharedBytes> loaded_;
     std::unordered_set<std::uint32_t> fieldsSeen_; // fields whose variable got their first text
+    std::unordered_map<std::uint32_t, std::string> boundValues_; // what each bound field last showed
+    std::unique_ptr<TextFields> fields_;
     struct BoundClass {
         Object* constructor;
         std::uint32_t afterSerial; // instances made before the binding keep their class

@@ -4,13 +4,16 @@
 #include "ClipEvents.h"
 #include "ClipGeometry.h"
 #include "DisplayBinding.h"
+#include "TextFields.h"
 #include "Vm.h"
+#include "model/EditText.h"
 #include "model/Movie.h"
 #include "timeline/Instance.h"
 #include "timeline/ScriptHost.h"
 #include "timeline/TimelineDriver.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 namespace engine::script {
@@ -139,6 +142,73 @@ Object* DisplayBinding::buttonAt(QPointF stagePoint)
         return nullptr;
     };
     return search(rootObject_, *root_, QTransform(), 0);
+}
+
+Object* DisplayBinding::fieldAt(QPointF stagePoint)
+{
+    if (!driver_)
+        return nullptr;
+    std::function<Object*(Object*, const timeline::TimelineState&, const QTransform&, int)> search =
+        [&](Object* parent, const timeline::TimelineState& state, const QTransform& toStage, int nesting) -> Object* {
+        if (nesting > kMaxNesting)
+            return nullptr;
+        const timeline::DisplayList& list = state.displayList;
+        for (std::size_t i = list.size(); i-- > 0;) {
+            const timeline::Instance& child = list.instanceAt(i);
+            if (child.runtime.hidden || child.placement.clipDepth)
+                continue;
+            const QTransform childToStage = child.placement.matrix * toStage;
+            if (const model::EditText* look = timeline::fieldLook(child)) {
+                if (childToStage.mapRect(look->bounds).contains(stagePoint))
+                    return track(child.serial, parent, list.depthAt(i), true);
+                continue;
+            }
+            if (!child.isSprite())
+                continue;
+            if (Object* inner = search(track(child.serial, parent, list.depthAt(i)), child.nested, childToStage,
+                                       nesting + 1))
+                return inner;
+        }
+        return nullptr;
+    };
+    return search(rootObject_, *root_, QTransform(), 0);
+}
+
+std::vector<Object*> DisplayBinding::fieldObjects()
+{
+    std::vector<Object*> out;
+    if (!driver_)
+        return out;
+    std::function<void(Object*, const timeline::TimelineState&, int)> walk =
+        [&](Object* parent, const timeline::TimelineState& state, int nesting) {
+            if (nesting > kMaxNesting)
+                return;
+            const timeline::DisplayList& list = state.displayList;
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                const timeline::Instance& child = list.instanceAt(i);
+                if (child.runtime.hidden)
+                    continue;
+                if (timeline::fieldLook(child))
+                    out.push_back(track(child.serial, parent, list.depthAt(i), true));
+                else if (child.isSprite())
+                    walk(track(child.serial, parent, list.depthAt(i)), child.nested, nesting + 1);
+            }
+        };
+    walk(rootObject_, *root_, 0);
+    return out;
+}
+
+std::optional<QTransform> DisplayBinding::toStage(Object* clip)
+{
+    QTransform m;
+    for (int hops = 0; clip && clip != rootObject_; ++hops) {
+        std::optional<Clip> found = resolve(clip);
+        if (!found || !found->instance || hops > kMaxNesting)
+            return std::nullopt;
+        m = m * found->instance->placement.matrix;
+        clip = found->parent;
+    }
+    return m;
 }
 
 bool DisplayBinding::isKeyDown(int keyCode) const

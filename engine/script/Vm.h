@@ -42,6 +42,13 @@ public:
     virtual std::string movieFolder() const { return {}; }
     // Where SharedObject keeps this movie's data; empty keeps it in memory.
     virtual std::string sharedObjectFolder() const { return {}; }
+    // The clipboard a viewer copies from and pastes into text fields, UTF-8;
+    // the desktop's in a window, one of its own otherwise.
+    virtual std::string clipboardText() const { return clipboard_; }
+    virtual void setClipboardText(const std::string& text) { clipboard_ = text; }
+
+private:
+    std::string clipboard_;
 };
 
 struct VmLimits {

@@ -2,6 +2,7 @@
 
 #include "ClipEvents.h"
 #include "ScriptSounds.h"
+#include "TextFields.h"
 #include "model/Movie.h"
 #include "timeline/Instance.h"
 #include "timeline/TimelineDriver.h"
@@ -101,9 +102,39 @@ void VmScriptHost::tickStarting()
     display_.dispatchToAll(ClipEnterFrame, "onEnterFrame");
 }
 
+void VmScriptHost::setFieldMetrics(const timeline::FieldMetrics* metrics)
+{
+    display_.fields().setMetrics(metrics);
+}
+
+bool VmScriptHost::textFocused() const
+{
+    return display_.fields().focusedTakesText();
+}
+
+std::optional<QRectF> VmScriptHost::textCaret() const
+{
+    return display_.fields().caretOnStage();
+}
+
+bool VmScriptHost::takesTab() const
+{
+    return display_.fields().takesTab();
+}
+
 void VmScriptHost::input(const timeline::ScriptInput& event)
 {
     using Kind = timeline::ScriptInput::Kind;
+    // Fields edit first; clips and listeners hear keys and the pointer after.
+    TextFields& fields = display_.fields();
+    switch (event.kind) {
+    case Kind::Text: fields.type(event.text); return;
+    case Kind::KeyDown: fields.key(event.keyCode, event.modifiers); break;
+    case Kind::PointerDown: fields.pointerDown({event.x, event.y}); break;
+    case Kind::PointerMove: fields.pointerMove({event.x, event.y}); break;
+    case Kind::PointerUp: fields.pointerUp(); break;
+    case Kind::KeyUp: break;
+    }
     display_.input(event);
     const bool key = event.kind == Kind::KeyDown || event.kind == Kind::KeyUp;
     const char* message = event.kind == Kind::KeyDown     ? "onKeyDown"

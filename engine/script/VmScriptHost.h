@@ -32,6 +32,10 @@ public:
     void tickStarting() override;
     void input(const timeline::ScriptInput& event) override;
     bool pointerOverButton() const override { return display_.pointerOverButton(); }
+    void setFieldMetrics(const timeline::FieldMetrics* metrics) override;
+    bool textFocused() const override;
+    std::optional<QRectF> textCaret() const override;
+    bool takesTab() const override;
 
     // The object standing for a timeline (null: the root).
     Object* timelineObject(const timeline::Instance* instance);

@@ -3,6 +3,7 @@
 #include "VideoPicturesSource.h"
 
 #include "render/Damage.h"
+#include "render/FieldMeasurer.h"
 #include "render/RenderCache.h"
 #include "script/VmScriptHost.h"
 #include "timeline/DisplayList.h"
@@ -36,11 +37,13 @@ std::unique_ptr<timeline::ScriptHost> Stage::ownScripts(const model::Movie& movi
 }
 
 Stage::Stage(std::shared_ptr<const model::Movie> movie, StageOptions options)
-    : m_scripts(ownScripts(*movie, options, m_scriptOutput, m_silentDiagnostics)),
+    : m_fieldMetrics(std::make_unique<render::FieldMeasurer>()),
+      m_scripts(ownScripts(*movie, options, m_scriptOutput, m_silentDiagnostics)),
       m_options(std::move(options)),
       m_cache(std::make_unique<render::RenderCache>())
 {
     m_cache->setVideoSource(std::make_unique<VideoPicturesSource>(m_options.diagnostics));
+    m_scripts->setFieldMetrics(m_fieldMetrics.get());
     m_clock.setFrameRate(movie->frameRate);
     // Before the player exists: its first frame's scripts may already play sound.
     if (m_options.events) {

@@ -22,12 +22,14 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 
 namespace engine::timeline {
 class FrameEventSink;
 }
 namespace engine::render {
 class RenderCache;
+class FieldMeasurer;
 }
 namespace engine::script {
 class VmHost;
@@ -86,18 +88,30 @@ public:
     bool pointerLeave() { return m_player->pointerLeave(); }
     bool pointerOverButton() const { return m_player->pointerOverButton(); }
 
-    // Keys held down, by the key codes scripts see (see keyCodeOf).
-    void keyPress(int keyCode)
+    // Keys held down, by the key codes scripts see (see keyCodeOf), with the
+    // timeline::KeyModifier bits held. A focused text field edits with them
+    // (arrows, Backspace, Delete, Home, End, Enter, Tab, Ctrl+A/C/X/V).
+    void keyPress(int keyCode, int modifiers = 0)
     {
         m_keysDown.insert(keyCode);
-        m_player->keyEvent(keyCode, true);
+        m_player->keyEvent(keyCode, true, modifiers);
     }
-    void keyRelease(int keyCode)
+    void keyRelease(int keyCode, int modifiers = 0)
     {
         m_keysDown.erase(keyCode);
-        m_player->keyEvent(keyCode, false);
+        m_player->keyEvent(keyCode, false, modifiers);
     }
     bool isKeyDown(int keyCode) const { return m_keysDown.count(keyCode) > 0; }
+
+    // Text the viewer typed, or an input method committed, for the focused
+    // text field (UTF-8).
+    void typeText(const std::string& text) { m_player->textInput(text); }
+    // Whether a text field has the focus, and where its caret stands (stage
+    // twips) for an input method's candidate window.
+    bool textFocused() const { return m_scripts->textFocused(); }
+    std::optional<QRectF> textCaret() const { return m_scripts->textCaret(); }
+    // Whether Tab belongs to the movie: it has a field the focus can move to.
+    bool takesTab() const { return m_scripts->takesTab(); }
 
     // Where stage twips land in an area of the given size under 'mode', and
     // the way back from a point of that area; empty when the view has no
@@ -120,6 +134,7 @@ public:
     QSize stageSize() const;
 
 private:
+    std::unique_ptr<render::FieldMeasurer> m_fieldMetrics;
     static std::unique_ptr<timeline::ScriptHost> ownScripts(const model::Movie& movie, StageOptions& options,
                                                             std::unique_ptr<script::VmHost>& output,
                                                             io::Diagnostics& fallbackDiagnostics);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ButtonState.h"
+#include "FieldState.h"
 #include "TimelineState.h"
 #include "model/Character.h"
 #include "model/Color.h"
@@ -22,9 +23,9 @@ struct InstanceRuntime {
     // A script has moved, scaled or recoloured the object: its timeline no
     // longer changes those.
     bool scripted = false;
-    // Text a script or a bound variable put in a field; none while the
-    // field shows its authored text.
-    std::optional<std::string> text;
+    // A text field that a script, a bound variable or the viewer changed;
+    // none while the field is as authored.
+    std::optional<FieldState> field;
     // The script side's object for this instance; 0 while it has none.
     std::uint64_t scriptObject = 0;
     // Made by a script (attachMovie and its kin): timeline tags and gotos
@@ -66,5 +67,24 @@ struct Instance {
             && a.runtime == b.runtime;
     }
 };
+
+// How a text field instance looks now: what a script changed, else its
+// definition. Null for other kinds.
+inline const model::EditText* fieldLook(const Instance& instance)
+{
+    if (!instance.character || instance.character->kind != model::CharacterKind::EditText)
+        return nullptr;
+    return instance.runtime.field ? instance.runtime.field->look.get()
+                                  : static_cast<const model::EditText*>(instance.character.get());
+}
+
+// The running state of a text field instance, made from its definition when
+// nothing changed it yet.
+inline FieldState fieldStateOf(const Instance& instance)
+{
+    return instance.runtime.field
+        ? *instance.runtime.field
+        : FieldState::initial(std::static_pointer_cast<const model::EditText>(instance.character));
+}
 
 } // namespace engine::timeline

@@ -109,7 +109,7 @@ const DisplayList& MoviePlayer::displayList() const
 
 bool MoviePlayer::pointerMove(QPointF stagePoint)
 {
-    scriptInput({ScriptInput::Kind::PointerMove, stagePoint.x(), stagePoint.y(), 0});
+    scriptInput({ScriptInput::Kind::PointerMove, stagePoint.x(), stagePoint.y(), 0, 0, {}});
     const bool changed = d->buttons.move(d->root, d->movie->root, d->driver, stagePoint);
     stepEnded();
     return changed;
@@ -117,7 +117,7 @@ bool MoviePlayer::pointerMove(QPointF stagePoint)
 
 bool MoviePlayer::pointerPress(QPointF stagePoint)
 {
-    scriptInput({ScriptInput::Kind::PointerDown, stagePoint.x(), stagePoint.y(), 0});
+    scriptInput({ScriptInput::Kind::PointerDown, stagePoint.x(), stagePoint.y(), 0, 0, {}});
     const bool changed = d->buttons.press(d->root, d->movie->root, d->driver, stagePoint);
     stepEnded();
     return changed;
@@ -125,7 +125,7 @@ bool MoviePlayer::pointerPress(QPointF stagePoint)
 
 bool MoviePlayer::pointerRelease(QPointF stagePoint)
 {
-    scriptInput({ScriptInput::Kind::PointerUp, stagePoint.x(), stagePoint.y(), 0});
+    scriptInput({ScriptInput::Kind::PointerUp, stagePoint.x(), stagePoint.y(), 0, 0, {}});
     const bool changed = d->buttons.release(d->root, d->movie->root, d->driver, stagePoint);
     stepEnded();
     return changed;
@@ -152,9 +152,14 @@ void MoviePlayer::scriptInput(const ScriptInput& event)
     stepEnded();
 }
 
-void MoviePlayer::keyEvent(int keyCode, bool down)
+void MoviePlayer::keyEvent(int keyCode, bool down, int modifiers)
 {
-    scriptInput({down ? ScriptInput::Kind::KeyDown : ScriptInput::Kind::KeyUp, 0, 0, keyCode});
+    scriptInput({down ? ScriptInput::Kind::KeyDown : ScriptInput::Kind::KeyUp, 0, 0, keyCode, modifiers, {}});
+}
+
+void MoviePlayer::textInput(const std::string& utf8)
+{
+    scriptInput({ScriptInput::Kind::Text, 0, 0, 0, 0, utf8});
 }
 
 void MoviePlayer::setCheckpointInterval(int frames)

@@ -52,8 +52,12 @@ public:
     bool pointerLeave();
     // Whether the pointer is over a button (a pointing hand shows it).
     bool pointerOverButton() const;
-    // A key went down or up; scripts hear it (key codes as scripts see them).
-    void keyEvent(int keyCode, bool down);
+    // A key went down or up; scripts hear it (key codes as scripts see them,
+    // KeyModifier bits), and a focused text field edits with it.
+    void keyEvent(int keyCode, bool down, int modifiers = 0);
+    // Text the viewer typed or an input method committed, for the focused
+    // field.
+    void textInput(const std::string& utf8);
 
     // How far apart the root's checkpoints lie: a goto replays at most this
     // many frames. 0 keeps frame 0 only (every goto back replays from there).

@@ -4,8 +4,12 @@
 // timeline layer declares it; engine/script implements it; the stage wires
 // the two together.
 
+#include <QRectF>
+
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace engine::timeline {
@@ -14,6 +18,7 @@ struct Instance;
 struct TimelineState;
 class SoundControl;
 class TimelineDriver;
+class FieldMetrics;
 
 // What a script may do to the timeline it runs against (the root or a
 // sprite). Frames are 0-based.
@@ -51,13 +56,18 @@ struct ScriptCall {
     std::uint32_t clipEvent = 0; // ClipEvent: the event flag being handled
 };
 
+// Keys held with a key event.
+enum KeyModifier : int { NoModifier = 0, ShiftModifier = 1, ControlModifier = 2 };
+
 // Viewer input as scripts hear it; points are in stage twips.
 struct ScriptInput {
-    enum class Kind { PointerMove, PointerDown, PointerUp, KeyDown, KeyUp };
+    enum class Kind { PointerMove, PointerDown, PointerUp, KeyDown, KeyUp, Text };
     Kind kind = Kind::PointerMove;
     double x = 0;
     double y = 0;
-    int keyCode = 0; // key events: the code scripts see
+    int keyCode = 0;   // key events: the code scripts see
+    int modifiers = 0; // key events: KeyModifier bits
+    std::string text;  // Text: what the viewer typed (an input method's commit too), UTF-8
 };
 
 class ScriptHost {
@@ -82,6 +92,15 @@ public:
     virtual void input(const ScriptInput& event) { (void)event; }
     // Whether the pointer is over a clip that acts as a button.
     virtual bool pointerOverButton() const { return false; }
+    // Lays out text fields for scripts and clicks; given once by the stage,
+    // outliving the host's use of it.
+    virtual void setFieldMetrics(const FieldMetrics* metrics) { (void)metrics; }
+    // A text field has the focus and takes typed text; where its caret is,
+    // in stage twips.
+    virtual bool textFocused() const { return false; }
+    virtual std::optional<QRectF> textCaret() const { return std::nullopt; }
+    // Tab moves the focus between fields: the movie has one that can take it.
+    virtual bool takesTab() const { return false; }
 };
 
 } // namespace engine::timeline

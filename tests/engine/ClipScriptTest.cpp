@@ -455,11 +455,15 @@ TEST(TextFields, ScriptTextAndBoundVariablesReachTheField)
     ScriptedStage s(b.build());
     EXPECT_EQ(s.log.joined(), "hello\nset\n3\nscore");
     const auto& list = s.stage->displayList();
-    EXPECT_EQ(list.find(3)->runtime.text, "set") << "what a script sets is what the field shows";
+    ASSERT_TRUE(list.find(3)->runtime.field);
+    EXPECT_EQ(list.find(3)->runtime.field->content->text(), QStringLiteral("set"))
+        << "what a script sets is what the field shows";
     s.log.lines.clear();
     s.stage->advance();
     EXPECT_EQ(s.log.joined(), "0") << "an unset variable takes the field's text";
-    EXPECT_EQ(s.stage->displayList().find(2)->runtime.text, "42") << "the field follows its variable each tick";
+    ASSERT_TRUE(s.stage->displayList().find(2)->runtime.field);
+    EXPECT_EQ(s.stage->displayList().find(2)->runtime.field->content->text(), QStringLiteral("42"))
+        << "the field follows its variable each tick";
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "model/EditText.h"
 #include "render/DeviceFont.h"
 #include "render/FieldLayout.h"
-#include "render/FieldMarkup.h"
+#include "model/FieldMarkup.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -217,14 +217,14 @@ class FieldMarkupTest : public testing::TestWithParam<MarkupCase> {};
 TEST_P(FieldMarkupTest, ParagraphsSpansAndFormats)
 {
     const MarkupCase c = GetParam();
-    render::FieldFormat base;
+    model::FieldFormat base;
     base.face = QStringLiteral("Base");
     base.size = 240;
     base.color = {0, 0, 0, 255};
-    const auto paragraphs = render::htmlFieldText(QString::fromUtf8(c.html), base, model::TextAlign::Left);
+    const auto paragraphs = model::htmlFieldText(QString::fromUtf8(c.html), base, model::TextAlign::Left);
     ASSERT_EQ(paragraphs.size(), c.paragraphs) << c.html;
     ASSERT_FALSE(paragraphs[0].spans.empty()) << c.html;
-    const render::FieldSpan& span = paragraphs[0].spans[0];
+    const model::FieldSpan& span = paragraphs[0].spans[0];
     EXPECT_EQ(span.text, QString::fromUtf8(c.firstText)) << c.html;
     EXPECT_EQ(paragraphs[0].align, c.align) << c.html;
     EXPECT_EQ(span.format.size, c.size) << c.html;
@@ -251,9 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FieldMarkupTest, ClosingTagsRestoreTheOuterFormat)
 {
-    render::FieldFormat base;
+    model::FieldFormat base;
     base.size = 240;
-    const auto paragraphs = render::htmlFieldText(
+    const auto paragraphs = model::htmlFieldText(
         QStringLiteral("<font size=\"30\"><b>x<font size=\"10\">y</font>z</b>w</font>v"), base, model::TextAlign::Left);
     ASSERT_EQ(paragraphs.size(), 1u);
     const auto& spans = paragraphs[0].spans;

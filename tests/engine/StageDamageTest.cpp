@@ -1,12 +1,17 @@
 // Repainting only what changed gives the picture a full repaint gives.
 #include "CorpusFrame.h"
+#include "ScriptTestSupport.h"
 #include "PixelChecks.h"
 #include "TimelineFixture.h"
+#include "model/EditText.h"
 #include "model/MovieLoader.h"
+#include "script/VmScriptHost.h"
 #include "stage/Stage.h"
 
 #include <QDir>
 #include <QPainter>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -29,9 +34,11 @@ std::shared_ptr<const model::Movie> slidingBox()
     return b.build();
 }
 
-// Plays 'frames' ticks, repainting into one image only where the stage says
-// the picture changed, and compares each result with a full drawing.
-testing::AssertionResult damageRepaintsMatch(engine::Stage& stage, QSize size, ScaleMode mode, int frames)
+// Plays 'frames' steps (ticks unless 'step' says otherwise), repainting into
+// one image only where the stage says the picture changed, and compares
+// each result with a full drawing.
+testing::AssertionResult damageRepaintsMatch(engine::Stage& stage, QSize size, ScaleMode mode, int frames,
+                                             const std::function<void(int)>& step = {})
 {
     const QRectF area(QPointF(0, 0), QSizeF(size));
     QImage kept(size, QImage::Format_ARGB32_Premultiplied);
@@ -41,7 +48,10 @@ testing::AssertionResult damageRepaintsMatch(engine::Stage& stage, QSize size, S
     }
     stage.takeDamage(area, mode);
     for (int frame = 1; frame <= frames; ++frame) {
-        stage.advance();
+        if (step)
+            step(frame);
+        else
+            stage.advance();
         const QRegion damage = stage.takeDamage(area, mode);
         {
             QPainter painter(&kept);
@@ -82,7 +92,50 @@ std::shared_ptr<const model::Movie> filteredMotion()
     return b.build();
 }
 
+// An input field over a clip that a script shows once "ok" is typed.
+std::shared_ptr<const model::Movie> typingShowsClip()
+{
+    MovieBuilder b;
+    b.addRect(Still, QRectF(0, 0, 200 * 20, 50 * 20), {200, 0, 0, 255});
+    b.addSprite(3, {{placeAt(1, Still)}});
+    auto field = std::make_shared<model::EditText>(Moving);
+    field->bounds = QRectF(0, 0, 150 * 20, 30 * 20);
+    field->border = field->background = true;
+    field->variableName = QStringLiteral("v");
+    b.movie().characters[Moving] = field;
+    model::PlaceObject mark = placeAt(2, 3, QTransform::fromTranslate(0, 50 * 20));
+    mark.name = "mark";
+    model::PlaceObject input = placeAt(1, Moving, QTransform::fromTranslate(10 * 20, 10 * 20));
+    input.name = "f";
+    auto code = assembleActions(R"(
+        push "mark"; getVariable; push "_visible", false; setMember
+        push "f"; getVariable; push "onChanged"
+        function () { push "_root"; getVariable; push "mark"; getMember; push "_visible"
+                      push "_root"; getVariable; push "v"; getMember; push "ok"; equals2; setMember }
+        setMember)");
+    b.setRoot({{input, mark, model::DoAction{std::make_shared<const std::vector<std::uint8_t>>(std::move(code))}}});
+    return b.build();
+}
+
 } // namespace
+
+TEST(StageDamageTest, TypingAndScriptedVisibilityRepaint)
+{
+    TraceLog log;
+    DiagnosticLog diagnostics;
+    engine::StageOptions options;
+    options.scripts = std::make_unique<engine::script::VmScriptHost>(log, diagnostics);
+    engine::Stage stage(typingShowsClip(), std::move(options));
+    // Click into the field, type, and watch the band come and go.
+    EXPECT_TRUE(damageRepaintsMatch(stage, {300, 150}, ScaleMode::ShowAll, 4, [&stage](int step) {
+        switch (step) {
+        case 1: stage.pointerPress({20 * 20, 20 * 20}); stage.pointerRelease({20 * 20, 20 * 20}); break;
+        case 2: stage.typeText("ok"); break;
+        case 3: stage.keyPress(8); break;
+        default: stage.keyPress(37); break;
+        }
+    }));
+}
 
 TEST(StageDamageTest, FiltersRepaintWithTheirReach)
 {

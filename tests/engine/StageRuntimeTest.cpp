@@ -8,6 +8,8 @@
 #include "timeline/Instance.h"
 #include "timeline/ScriptHost.h"
 
+#include "model/EditText.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -94,7 +96,9 @@ public:
     {
         if (call.target && call.target->characterId == Clip) {
             call.target->runtime.scripted = true;
-            call.target->runtime.text = "set by script";
+            auto look = std::make_shared<engine::model::EditText>(0);
+            look->initialText = QStringLiteral("set by script");
+            call.target->runtime.field = engine::timeline::FieldState::initial(std::move(look));
             call.target->placement.matrix = QTransform::fromTranslate(7, 7);
         }
         return false;
@@ -125,7 +129,8 @@ TEST(StageRuntimeTest, ScriptedInstancesKeepTheirStateThroughTimelineMovesAndGot
     ASSERT_TRUE(clip());
     EXPECT_EQ(clip()->serial, serial) << "the clip stayed, so it is the same object";
     EXPECT_TRUE(clip()->runtime.scripted);
-    EXPECT_EQ(clip()->runtime.text, "set by script");
+    ASSERT_TRUE(clip()->runtime.field);
+    EXPECT_EQ(clip()->runtime.field->content->text(), QStringLiteral("set by script"));
     EXPECT_EQ(clip()->placement.matrix, QTransform::fromTranslate(7, 7));
 }
 

@@ -205,6 +205,8 @@ struct EditTextDesc {
     std::uint16_t rightMargin = 0;
     std::int16_t indent = 0;
     std::int16_t leading = 0;
+    bool readOnly = true;  // false: an input field
+    std::string variable; // the bound variable's path, if any
     QByteArray text; // as stored: UTF-8 or a code page
 };
 
@@ -215,7 +217,8 @@ inline std::vector<std::uint8_t> defineEditText(std::uint16_t id, const EditText
     w.u16(id);
     w.rect(d.boundsTwips.left(), d.boundsTwips.left() + d.boundsTwips.width(), d.boundsTwips.top(),
            d.boundsTwips.top() + d.boundsTwips.height());
-    std::uint8_t flags1 = 0x80 | 0x04 | 0x08; // text, colour, read only
+    std::uint8_t flags1 = 0x80 | 0x04; // text, colour
+    flags1 |= d.readOnly ? 0x08 : 0;
     flags1 |= d.wordWrap ? 0x40 : 0;
     flags1 |= d.multiline ? 0x20 : 0;
     flags1 |= d.fontId ? 0x01 : 0;
@@ -239,7 +242,7 @@ inline std::vector<std::uint8_t> defineEditText(std::uint16_t id, const EditText
         w.u16(std::uint16_t(d.indent));
         w.u16(std::uint16_t(d.leading));
     }
-    w.string("");
+    w.string(d.variable);
     w.bytes(d.text);
     w.u8(0);
     return w.data();

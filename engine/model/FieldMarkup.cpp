@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace engine::render {
+namespace engine::model {
 namespace {
 
 struct Tag {
@@ -85,17 +85,17 @@ std::optional<QString> entity(QStringView name)
     return std::nullopt;
 }
 
-model::TextAlign alignFrom(const QString& value, model::TextAlign fallback)
+TextAlign alignFrom(const QString& value, TextAlign fallback)
 {
     const QString v = value.toLower();
-    if (v == u"left") return model::TextAlign::Left;
-    if (v == u"right") return model::TextAlign::Right;
-    if (v == u"center") return model::TextAlign::Center;
-    if (v == u"justify") return model::TextAlign::Justify;
+    if (v == u"left") return TextAlign::Left;
+    if (v == u"right") return TextAlign::Right;
+    if (v == u"center") return TextAlign::Center;
+    if (v == u"justify") return TextAlign::Justify;
     return fallback;
 }
 
-std::optional<model::Rgba> colorFrom(QString value)
+std::optional<Rgba> colorFrom(QString value)
 {
     value = value.trimmed();
     if (value.startsWith(u'#'))
@@ -104,13 +104,13 @@ std::optional<model::Rgba> colorFrom(QString value)
     const uint rgb = value.toUInt(&ok, 16);
     if (!ok || value.size() != 6)
         return std::nullopt;
-    return model::Rgba{std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8), std::uint8_t(rgb), 255};
+    return Rgba{std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8), std::uint8_t(rgb), 255};
 }
 
 // Builds paragraphs as text and breaks arrive.
 class Builder {
 public:
-    explicit Builder(model::TextAlign align) : m_align(align) { m_paragraphs.push_back({align, {}}); }
+    explicit Builder(TextAlign align) : m_align(align) { m_paragraphs.push_back({align, {}}); }
 
     void text(const QString& text, const FieldFormat& format)
     {
@@ -131,7 +131,7 @@ public:
         m_open = false;
         m_closedByTag = false;
     }
-    void startParagraph(model::TextAlign align)
+    void startParagraph(TextAlign align)
     {
         if (m_open || !m_paragraphs.back().spans.empty())
             m_paragraphs.push_back({align, {}});
@@ -155,13 +155,9 @@ public:
     }
 
 private:
-    static bool sameFormat(const FieldFormat& a, const FieldFormat& b)
-    {
-        return a.face == b.face && a.size == b.size && a.color == b.color && a.bold == b.bold
-            && a.italic == b.italic && a.underline == b.underline;
-    }
+    static bool sameFormat(const FieldFormat& a, const FieldFormat& b) { return a == b; }
 
-    model::TextAlign m_align;
+    TextAlign m_align;
     std::vector<FieldParagraph> m_paragraphs;
     bool m_open = false;
     bool m_closedByTag = false;
@@ -188,12 +184,13 @@ void addTextWithBreaks(Builder& builder, const QString& text, const FieldFormat&
 
 } // namespace
 
-FieldFormat defaultFieldFormat(const model::EditText& field)
+FieldFormat defaultFieldFormat(const EditText& field)
 {
     FieldFormat format;
-    format.face = field.font ? field.font->name : QString();
+    format.face = !field.fontName.isEmpty() ? field.fontName : field.font ? field.font->name : QString();
     format.size = field.fontHeight;
     format.color = field.color;
+    format.align = field.align;
     if (field.font) {
         format.bold = field.font->bold;
         format.italic = field.font->italic;
@@ -201,14 +198,14 @@ FieldFormat defaultFieldFormat(const model::EditText& field)
     return format;
 }
 
-std::vector<FieldParagraph> plainFieldText(const QString& text, const FieldFormat& format, model::TextAlign align)
+std::vector<FieldParagraph> plainFieldText(const QString& text, const FieldFormat& format, TextAlign align)
 {
     Builder builder(align);
     addTextWithBreaks(builder, text, format);
     return builder.finish();
 }
 
-std::vector<FieldParagraph> htmlFieldText(const QString& html, const FieldFormat& format, model::TextAlign align)
+std::vector<FieldParagraph> htmlFieldText(const QString& html, const FieldFormat& format, TextAlign align)
 {
     Builder builder(align);
     // Each open tag pushes the format it leaves behind; closing pops to it.
@@ -263,8 +260,8 @@ std::vector<FieldParagraph> htmlFieldText(const QString& html, const FieldFormat
             }
             continue;
         }
-        if (tag.name != u"font" && tag.name != u"b" && tag.name != u"i" && tag.name != u"u")
-            continue; // a, textformat, span and the like change nothing drawn here
+        if (tag.name != u"font" && tag.name != u"b" && tag.name != u"i" && tag.name != u"u" && tag.name != u"a")
+            continue; // textformat, span and the like change nothing drawn here
         if (tag.closing) {
             for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
                 if (it->first == tag.name) {
@@ -282,6 +279,8 @@ std::vector<FieldParagraph> htmlFieldText(const QString& html, const FieldFormat
             current.italic = true;
         else if (tag.name == u"u")
             current.underline = true;
+        else if (tag.name == u"a")
+            current.url = tag.attributes.value(QStringLiteral("href"));
         else {
             if (tag.attributes.contains(QStringLiteral("face")))
                 current.face = tag.attributes.value(QStringLiteral("face"));
@@ -302,4 +301,4 @@ std::vector<FieldParagraph> htmlFieldText(const QString& html, const FieldFormat
     return builder.finish();
 }
 
-} // namespace engine::render
+} // namespace engine::model

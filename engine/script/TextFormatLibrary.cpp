@@ -1,0 +1,147 @@
+// TextFormat: the format of a span of a field's text, as scripts hold it.
+
+#include "Builtins.h"
+#include "TextFormatValue.h"
+#include "Vm.h"
+#include "model/EditText.h"
+
+#include <cmath>
+
+namespace engine::script {
+
+namespace {
+
+// In the order the constructor takes them.
+constexpr const char* kConstructorFields[] = {"font",  "size",       "color",       "bold",   "italic",
+                                              "underline", "url",    "target",      "align",  "leftMargin",
+                                              "rightMargin", "indent", "leading"};
+constexpr const char* kOtherFields[] = {"blockIndent", "bullet", "tabStops", "kerning", "letterSpacing"};
+
+const char* alignName(model::TextAlign align)
+{
+    switch (align) {
+    case model::TextAlign::Right: return "right";
+    case model::TextAlign::Center: return "center";
+    case model::TextAlign::Justify: return "justify";
+    case model::TextAlign::Left: break;
+    }
+    return "left";
+}
+
+std::optional<model::TextAlign> alignOf(const std::string& name)
+{
+    if (name == "left") return model::TextAlign::Left;
+    if (name == "right") return model::TextAlign::Right;
+    if (name == "center") return model::TextAlign::Center;
+    if (name == "justify") return model::TextAlign::Justify;
+    return std::nullopt;
+}
+
+Value textFormatConstructor(CallContext& c)
+{
+    Object* o = c.thisObject();
+    if (!c.constructing || !o)
+        return {};
+    std::size_t i = 0;
+    for (const char* name : kConstructorFields) {
+        const Value v = c.arg(i++);
+        c.vm.setProperty(o, name, v.isUndefined() ? Value::null() : v);
+    }
+    for (const char* name : kOtherFields)
+        c.vm.setProperty(o, name, Value::null());
+    return {};
+}
+
+std::optional<double> numberField(Vm& vm, Value format, const char* name)
+{
+    const Value v = vm.get(format, name);
+    if (v.isNullish())
+        return std::nullopt;
+    const double n = vm.toNumber(v);
+    return std::isfinite(n) ? std::optional<double>(n) : std::nullopt;
+}
+
+std::optional<bool> boolField(Vm& vm, Value format, const char* name)
+{
+    const Value v = vm.get(format, name);
+    return v.isNullish() ? std::nullopt : std::optional<bool>(vm.toBoolean(v));
+}
+
+std::optional<QString> stringField(Vm& vm, Value format, const char* name)
+{
+    const Value v = vm.get(format, name);
+    return v.isNullish() ? std::nullopt : std::optional<QString>(QString::fromStdString(vm.toString(v)));
+}
+
+} // namespace
+
+Value makeTextFormat(Vm& vm, const model::FieldFormatChange& f, const model::EditText* look)
+{
+    Value format = vm.construct(vm.get(Value::object(vm.global()), "TextFormat"), {});
+    Object* o = format.asObject();
+    if (!o)
+        return {};
+    auto text = [&](const std::optional<QString>& s) { return s ? vm.str(s->toStdString()) : Value::null(); };
+    auto flag = [](const std::optional<bool>& b) { return b ? Value::boolean(*b) : Value::null(); };
+    vm.setProperty(o, "font", text(f.face));
+    vm.setProperty(o, "size", f.size ? Value::number(std::round(*f.size / 20)) : Value::null());
+    vm.setProperty(o, "color",
+                   f.color ? Value::number((f.color->r << 16) | (f.color->g << 8) | f.color->b) : Value::null());
+    vm.setProperty(o, "bold", flag(f.bold));
+    vm.setProperty(o, "italic", flag(f.italic));
+    vm.setProperty(o, "underline", flag(f.underline));
+    vm.setProperty(o, "url", text(f.url));
+    vm.setProperty(o, "target", f.url ? vm.str("") : Value::null());
+    vm.setProperty(o, "align", f.align ? vm.str(alignName(*f.align)) : Value::null());
+    if (look) {
+        vm.setProperty(o, "leftMargin", Value::number(std::round(look->leftMargin / 20)));
+        vm.setProperty(o, "rightMargin", Value::number(std::round(look->rightMargin / 20)));
+        vm.setProperty(o, "indent", Value::number(std::round(look->indent / 20)));
+        vm.setProperty(o, "leading", Value::number(std::round(look->leading / 20)));
+        vm.setProperty(o, "blockIndent", Value::number(0));
+        vm.setProperty(o, "bullet", Value::boolean(false));
+    }
+    return format;
+}
+
+model::FieldFormatChange readTextFormat(Vm& vm, Value format)
+{
+    model::FieldFormatChange f;
+    if (!format.asObject())
+        return f;
+    f.face = stringField(vm, format, "font");
+    if (auto size = numberField(vm, format, "size"))
+        f.size = std::max(20.0, *size * 20);
+    if (auto color = numberField(vm, format, "color")) {
+        const std::uint32_t rgb = std::uint32_t(vm.toInt32(Value::number(*color)));
+        f.color = model::Rgba{std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8), std::uint8_t(rgb), 255};
+    }
+    f.bold = boolField(vm, format, "bold");
+    f.italic = boolField(vm, format, "italic");
+    f.underline = boolField(vm, format, "underline");
+    f.url = stringField(vm, format, "url");
+    if (auto align = stringField(vm, format, "align"))
+        f.align = alignOf(align->toLower().toStdString());
+    return f;
+}
+
+void readFieldLayout(Vm& vm, Value format, model::EditText& look)
+{
+    if (!format.asObject())
+        return;
+    if (auto v = numberField(vm, format, "leftMargin"))
+        look.leftMargin = std::max(0.0, *v * 20);
+    if (auto v = numberField(vm, format, "rightMargin"))
+        look.rightMargin = std::max(0.0, *v * 20);
+    if (auto v = numberField(vm, format, "indent"))
+        look.indent = *v * 20;
+    if (auto v = numberField(vm, format, "leading"))
+        look.leading = *v * 20;
+}
+
+void installTextFormatLibrary(Vm& vm)
+{
+    defineClass(vm, "TextFormat", vm.newObject(), textFormatConstructor);
+}
+
+} // namespace engine::script

@@ -1,0 +1,260 @@
+// Text fields as scripts make and change them: createTextField, htmlText
+// and TextFormat read back, fields that size themselves, scroll values.
+#include "ScriptTestSupport.h"
+#include "TimelineFixture.h"
+#include "script/VmScriptHost.h"
+#include "stage/Stage.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace florvane::test;
+
+namespace {
+
+// Assembler for a method call whose result stays on the stack; 'object'
+// and each of 'args' push one value.
+std::string call(const std::string& object, const std::string& method, const std::vector<std::string>& args = {})
+{
+    std::string s;
+    for (auto it = args.rbegin(); it != args.rend(); ++it)
+        s += *it + "; ";
+    return s + "push " + std::to_string(args.size()) + "; " + object + "; push \"" + method + "\"; callMethod; ";
+}
+
+std::string lit(const std::string& value)
+{
+    return "push " + value;
+}
+
+std::string var(const std::string& name)
+{
+    return "push \"" + name + "\"; getVariable";
+}
+
+const std::string T = R"(push "t"; getVariable)";
+
+std::string set(const std::string& member, const std::string& value)
+{
+    return T + "; push \"" + member + "\", " + value + "; setMember; ";
+}
+
+std::string traceMember(const std::string& member)
+{
+    return T + "; push \"" + member + "\"; getMember; trace; ";
+}
+
+// A field "t" made at (x, y) w x h px on the root of an SWF 8 movie, then
+// 'source'; returns the trace, and the picture in 'picture' when given.
+std::string runOnField(const std::string& source, int x = 0, int y = 0, int w = 100, int h = 20,
+                       QImage* picture = nullptr)
+{
+    MovieBuilder b;
+    b.movie().version = 8;
+    const std::string make = call(var("_root"), "createTextField",
+                                  {lit("\"t\""), lit("1"), lit(std::to_string(x)), lit(std::to_string(y)),
+                                   lit(std::to_string(w)), lit(std::to_string(h))}) +
+        "pop; ";
+    auto code = assembleActions(make + source);
+    b.setRoot({{model::DoAction{std::make_shared<const std::vector<std::uint8_t>>(std::move(code))}}});
+    TraceLog log;
+    DiagnosticLog diagnostics;
+    engine::StageOptions options;
+    options.scripts = std::make_unique<engine::script::VmScriptHost>(log, diagnostics);
+    options.diagnostics = &diagnostics;
+    engine::Stage stage(b.build(), std::move(options));
+    if (picture)
+        *picture = stage.renderImage();
+    return log.joined();
+}
+
+struct HtmlCase {
+    const char* name;
+    const char* html;
+    const char* readBack; // htmlText; {F} and {/F} stand for the field's default font tag
+    const char* text;
+};
+
+class HtmlTextTest : public testing::TestWithParam<HtmlCase> {};
+
+TEST_P(HtmlTextTest, ReadsBackNormalisedMarkupAndPlainText)
+{
+    const HtmlCase& c = GetParam();
+    QString source = QString::fromUtf8(c.html);
+    source.replace(u'"', QStringLiteral("\\\""));
+    const std::string lines = runOnField(set("html", "true") + set("htmlText", QStringLiteral("\"%1\"").arg(source).toStdString()) +
+                                         traceMember("htmlText") + traceMember("text"));
+    QString expected = QString::fromUtf8(c.readBack);
+    expected.replace(QStringLiteral("{F}"),
+                     QStringLiteral("<FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\">"));
+    expected.replace(QStringLiteral("{/F}"), QStringLiteral("</FONT>"));
+    EXPECT_EQ(QString::fromStdString(lines), expected + u'\n' + QString::fromUtf8(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markup, HtmlTextTest,
+    testing::Values(
+        HtmlCase{"BoldSpan", "<b>bo</b>ld", "<P ALIGN=\"LEFT\">{F}<B>bo</B>ld{/F}</P>", "bold"},
+        HtmlCase{"Paragraphs", "<p align='center'>a</p><p align=\"right\">b</p>",
+                 "<P ALIGN=\"CENTER\">{F}a{/F}</P><P ALIGN=\"RIGHT\">{F}b{/F}</P>", "a\rb"},
+        HtmlCase{"LineBreak", "a<br>b", "<P ALIGN=\"LEFT\">{F}a{/F}</P><P ALIGN=\"LEFT\">{F}b{/F}</P>", "a\rb"},
+        HtmlCase{"FontAttributes", "<font face='Arial' size='20' color='#ff0000'>r</font>",
+                 "<P ALIGN=\"LEFT\"><FONT FACE=\"Arial\" SIZE=\"20\" COLOR=\"#FF0000\">r{/F}</P>", "r"},
+        HtmlCase{"Entities", "&lt;&amp;&gt;", "<P ALIGN=\"LEFT\">{F}&lt;&amp;&gt;{/F}</P>", "<&>"},
+        HtmlCase{"LinkAndNesting", "<a href='asfunction:f,1'><i><u>l</u></i></a>",
+                 "<P ALIGN=\"LEFT\">{F}<A HREF=\"asfunction:f,1\"><I><U>l</U></I></A>{/F}</P>", "l"},
+        HtmlCase{"UnknownTagsKeepContent", "<span class='x'>k</span><textformat indent='4'>m</textformat>",
+                 "<P ALIGN=\"LEFT\">{F}km{/F}</P>", "km"}),
+    [](const testing::TestParamInfo<HtmlCase>& info) { return info.param.name; });
+
+// Traces member 'member' of what the call leaves on the stack.
+std::string traceOf(const std::string& callSource, const std::string& member)
+{
+    return callSource + "push \"" + member + "\"; getMember; trace; ";
+}
+
+TEST(TextFormatScript, RangesReadBackWhatWasSet)
+{
+    const std::string newFormat = "push \"fmt\", 0, \"TextFormat\"; newObject; setVariable; ";
+    const std::string lines = runOnField(
+        set("text", "\"abcdef\"") + newFormat + "push \"fmt\"; getVariable; push \"bold\", true; setMember; " +
+        call(T, "setTextFormat", {lit("1"), lit("3"), var("fmt")}) + "pop; " +
+        traceOf(call(T, "getTextFormat", {lit("1")}), "bold") +      // inside the span
+        traceOf(call(T, "getTextFormat", {lit("0")}), "bold") +      // before it
+        traceOf(call(T, "getTextFormat"), "bold") +                  // the whole text differs
+        traceOf(call(T, "getTextFormat", {lit("1"), lit("3")}), "bold") +
+        traceOf(call(T, "getTextFormat"), "font") +                  // the same everywhere
+        traceOf(call(T, "getTextFormat"), "size") +
+        // new TextFormat("Arial", 20, 0xFF0000, ...) for text to come
+        "push \"nf\", null, 0, 1, 0xFF0000, 20, \"Arial\", 6, \"TextFormat\"; newObject; setVariable; " +
+        "push \"nf\"; getVariable; push \"align\", \"center\"; setMember; " +
+        call(T, "setNewTextFormat", {var("nf")}) + "pop; " +
+        traceOf(call(T, "getTextFormat", {lit("0")}), "size") + // the text there keeps its format
+        set("text", "\"x\"") +
+        traceOf(call(T, "getTextFormat", {lit("0")}), "font") +
+        traceOf(call(T, "getTextFormat", {lit("0")}), "color") +
+        traceOf(call(T, "getTextFormat", {lit("0")}), "align") +
+        traceOf(call(T, "getNewTextFormat"), "size") +
+        traceOf("push 0, \"TextFormat\"; newObject; ", "size"));
+    EXPECT_EQ(lines, "true\nfalse\nnull\ntrue\nTimes New Roman\n12\n12\nArial\n16711680\ncenter\n20\nnull");
+}
+
+TEST(TextFormatScript, TextColorRecoloursAllTheText)
+{
+    const std::string lines = runOnField(
+        set("text", "\"ab\"") + set("textColor", "0x00FF00") +
+        traceOf(call(T, "getTextFormat", {lit("1")}), "color") + traceMember("textColor"));
+    EXPECT_EQ(lines, "65280\n65280");
+}
+
+TEST(TextFieldLook, BorderAndBackgroundTakeTheirColours)
+{
+    // The field covers stage pixels 20..120 x 20..60; its hairline border
+    // lies on the pixel edges there, shared by the pixels on both sides.
+    QImage picture;
+    runOnField(set("border", "true") + set("borderColor", "0xFF0000") + set("background", "true") +
+                   set("backgroundColor", "0x00FF00"),
+               20, 20, 100, 40, &picture);
+    const QColor stageColour = picture.pixelColor(5, 5);
+    EXPECT_EQ(picture.pixelColor(70, 40), QColor(0, 255, 0)) << "inside";
+    EXPECT_GT(picture.pixelColor(20, 40).red(), 100) << "the left edge";
+    EXPECT_GT(picture.pixelColor(70, 20).red(), 100) << "the top edge";
+    EXPECT_EQ(picture.pixelColor(70, 40).red(), 0) << "the border stays on the edge";
+    EXPECT_NE(stageColour, QColor(0, 255, 0)) << "the background stays inside the field";
+
+    runOnField(set("border", "true") + set("background", "false"), 20, 20, 100, 40, &picture);
+    EXPECT_EQ(picture.pixelColor(70, 40), picture.pixelColor(5, 5)) << "a border alone leaves the inside clear";
+    const QColor edge = picture.pixelColor(20, 40);
+    EXPECT_TRUE(edge.red() < 160 && edge.red() == edge.green() && edge.green() == edge.blue())
+        << "borders are black unless coloured";
+}
+
+// ---- fields that size themselves
+
+struct AutoSizeCase {
+    const char* name;
+    const char* mode; // a push literal
+    bool wordWrap;
+    enum Fixed { Left, Center, Right, All } fixed;
+};
+
+class AutoSizeTest : public testing::TestWithParam<AutoSizeCase> {};
+
+TEST_P(AutoSizeTest, KeepsOneEdgeAndFitsTheText)
+{
+    const AutoSizeCase& c = GetParam();
+    const std::string bounds = call(T, "getBounds", {var("_root")});
+    const std::string lines = runOnField(
+        (c.wordWrap ? set("wordWrap", "true") + set("multiline", "true") : std::string()) +
+            set("text", "\"a rather long line of words\"") + set("autoSize", c.mode) + traceMember("autoSize") +
+            "push \"b\"; " + bounds + "setVariable; " + var("b") + "; push \"xMin\"; getMember; trace; " + var("b") +
+            "; push \"xMax\"; getMember; trace; " + traceMember("_height"),
+        50, 10, 20, 20);
+    const QStringList parts = QString::fromStdString(lines).split(u'\n');
+    ASSERT_EQ(parts.size(), 4) << lines;
+    const double xMin = parts[1].toDouble(), xMax = parts[2].toDouble(), height = parts[3].toDouble();
+    switch (c.fixed) {
+    case AutoSizeCase::All:
+        EXPECT_EQ(parts[0], "none");
+        EXPECT_DOUBLE_EQ(xMin, 50);
+        EXPECT_DOUBLE_EQ(xMax, 70);
+        EXPECT_DOUBLE_EQ(height, 20);
+        return;
+    case AutoSizeCase::Left: EXPECT_DOUBLE_EQ(xMin, 50); break;
+    case AutoSizeCase::Right: EXPECT_DOUBLE_EQ(xMax, 70); break;
+    case AutoSizeCase::Center: EXPECT_NEAR((xMin + xMax) / 2, 60, 0.05); break;
+    }
+    if (c.wordWrap) {
+        EXPECT_DOUBLE_EQ(xMax - xMin, 20) << "a wrapping field keeps its width";
+        EXPECT_GT(height, 40) << "and grows to hold its lines";
+    } else {
+        EXPECT_GT(xMax - xMin, 100) << "the field grows to its text";
+        EXPECT_LT(height, 20) << "one line of 12 px text is less than the 20 px box";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, AutoSizeTest,
+    testing::Values(AutoSizeCase{"None", "\"none\"", false, AutoSizeCase::All},
+                    AutoSizeCase{"False", "false", false, AutoSizeCase::All},
+                    AutoSizeCase{"Left", "\"left\"", false, AutoSizeCase::Left},
+                    AutoSizeCase{"True", "true", false, AutoSizeCase::Left},
+                    AutoSizeCase{"Center", "\"center\"", false, AutoSizeCase::Center},
+                    AutoSizeCase{"Right", "\"right\"", false, AutoSizeCase::Right},
+                    AutoSizeCase{"WrappedOnlyGrowsDown", "\"left\"", true, AutoSizeCase::Left}),
+    [](const testing::TestParamInfo<AutoSizeCase>& info) { return info.param.name; });
+
+// ---- scrolling
+
+TEST(TextScroll, LinesBeyondTheBoxScroll)
+{
+    // Ten lines of 12 px text: 13.2 px a line; a 45 px box shows three.
+    const std::string lines = runOnField(
+        set("multiline", "true") + set("text", "\"1\\r2\\r3\\r4\\r5\\r6\\r7\\r8\\r9\\r10\"") +
+            traceMember("maxscroll") + traceMember("bottomScroll") + set("scroll", "3") + traceMember("scroll") +
+            traceMember("bottomScroll") + set("scroll", "20") + traceMember("scroll") + set("scroll", "0") +
+            traceMember("scroll") + traceMember("textHeight") + traceMember("maxhscroll"),
+        0, 0, 100, 45);
+    EXPECT_EQ(lines, "8\n3\n3\n5\n8\n1\n132\n0");
+}
+
+TEST(TextScroll, LongLinesScrollSideways)
+{
+    const std::string lines = runOnField(set("text", "\"wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww\"") +
+                                         "push \"w\"; " + T + "; push \"textWidth\"; getMember; setVariable; " +
+                                         traceMember("maxhscroll") + set("hscroll", "10000") + traceMember("hscroll") +
+                                         "push \"w\"; getVariable; push 96; greater; trace");
+    const QStringList parts = QString::fromStdString(lines).split(u'\n');
+    ASSERT_EQ(parts.size(), 3) << lines;
+    EXPECT_GT(parts[0].toInt(), 0);
+    EXPECT_EQ(parts[1], parts[0]) << "hscroll stops at maxhscroll";
+    EXPECT_EQ(parts[2], "true") << "the text is wider than the box";
+}
+
+} // namespace

@@ -1,0 +1,416 @@
+// Text fields the viewer types into, through the stage's input entry points:
+// caret keys, selection, the clipboard, the field's filters (restrict,
+// maxChars, multiline, password), the bound variable, focus events, Tab and
+// Selection.
+#include "ScriptTestSupport.h"
+#include "TimelineFixture.h"
+#include "model/EditText.h"
+#include "script/TextFields.h"
+#include "script/VmScriptHost.h"
+#include "stage/Stage.h"
+#include "timeline/DisplayList.h"
+#include "timeline/Instance.h"
+#include "timeline/ScriptHost.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <string>
+
+using namespace florvane::test;
+using engine::script::Value;
+
+namespace {
+
+constexpr std::uint16_t FieldId = 10;
+constexpr std::uint16_t OtherFieldId = 11;
+constexpr std::uint16_t FieldDepth = 1;
+constexpr std::uint16_t OtherDepth = 2;
+// Inside the first field, which spans 0..100 x 0..20 px.
+const QPointF InFirstField(200, 200);
+const QPointF OutsideFields(3000, 1800);
+
+model::DoAction script(std::string_view source)
+{
+    auto code = assembleActions(source);
+    return model::DoAction{std::make_shared<const std::vector<std::uint8_t>>(std::move(code))};
+}
+
+model::PlaceObject named(std::uint16_t depth, std::uint16_t character, const std::string& name, QTransform m = {})
+{
+    model::PlaceObject tag = placeAt(depth, character, m);
+    tag.name = name;
+    return tag;
+}
+
+std::shared_ptr<model::EditText> inputField(std::uint16_t id, const char* variable = "")
+{
+    auto field = std::make_shared<model::EditText>(id);
+    field->bounds = QRectF(0, 0, 2000, 400);
+    field->fontName = QStringLiteral("_sans");
+    field->variableName = QString::fromLatin1(variable);
+    return field;
+}
+
+// A stage with the VM, whose root variables and fields the test reads.
+struct TextStage {
+    TraceLog log;
+    DiagnosticLog diagnostics;
+    engine::script::VmScriptHost* host = nullptr;
+    std::unique_ptr<engine::Stage> stage;
+
+    explicit TextStage(std::shared_ptr<const model::Movie> movie)
+    {
+        auto scripts = std::make_unique<engine::script::VmScriptHost>(log, diagnostics);
+        host = scripts.get();
+        engine::StageOptions options;
+        options.scripts = std::move(scripts);
+        options.diagnostics = &diagnostics;
+        stage = std::make_unique<engine::Stage>(std::move(movie), std::move(options));
+    }
+    std::string variable(const char* name)
+    {
+        engine::script::Vm& vm = host->vm();
+        return vm.toString(vm.get(Value::object(vm.root()), name));
+    }
+    const engine::timeline::Instance& field(std::uint16_t depth = FieldDepth) const
+    {
+        return *stage->displayList().find(depth);
+    }
+    QString text(std::uint16_t depth = FieldDepth) const
+    {
+        return QString::fromStdString(engine::script::TextFields::text(field(depth)));
+    }
+    void click(QPointF stagePoint)
+    {
+        stage->pointerPress(stagePoint);
+        stage->pointerRelease(stagePoint);
+    }
+    // Steps separated by '|': "t=abc" types text; key names (Left, Right,
+    // Home, End, Back, Del, Enter, Tab, A, C, V, X) with "S-" for Shift and
+    // "C-" for Control.
+    void drive(const std::string& steps)
+    {
+        static const std::map<QString, int> keys = {
+            {"Left", 37}, {"Right", 39}, {"Home", 36}, {"End", 35}, {"Back", 8}, {"Del", 46},
+            {"Enter", 13}, {"Tab", 9}, {"Up", 38}, {"Down", 40}, {"A", 65}, {"C", 67}, {"V", 86}, {"X", 88}};
+        for (QString step : QString::fromStdString(steps).split(u'|', Qt::SkipEmptyParts)) {
+            if (step.startsWith(u"t=")) {
+                stage->typeText(step.mid(2).toStdString());
+                continue;
+            }
+            int modifiers = 0;
+            for (;;) {
+                if (step.startsWith(u"S-"))
+                    modifiers |= engine::timeline::ShiftModifier;
+                else if (step.startsWith(u"C-"))
+                    modifiers |= engine::timeline::ControlModifier;
+                else
+                    break;
+                step.remove(0, 2);
+            }
+            ASSERT_TRUE(keys.count(step)) << step.toStdString();
+            stage->keyPress(keys.at(step), modifiers);
+            stage->keyRelease(keys.at(step), modifiers);
+        }
+    }
+};
+
+// ---- typing
+
+struct TypingCase {
+    const char* name;
+    void (*setup)(model::EditText&); // the field's filters
+    const char* steps;
+    const char* text;  // what the field holds afterwards, paragraphs ending in \r
+    int selectionBegin;
+    int selectionEnd;
+};
+
+std::string typingName(const testing::TestParamInfo<TypingCase>& info) { return info.param.name; }
+
+class TypingTest : public testing::TestWithParam<TypingCase> {};
+
+TEST_P(TypingTest, EditsTheFocusedFieldAndItsVariable)
+{
+    const TypingCase& c = GetParam();
+    MovieBuilder b;
+    auto field = inputField(FieldId, "v");
+    if (c.setup)
+        c.setup(*field);
+    b.movie().characters[FieldId] = field;
+    b.setRoot({{named(FieldDepth, FieldId, "f")}});
+    TextStage s(b.build());
+    s.click(InFirstField);
+    s.drive(c.steps);
+
+    EXPECT_EQ(s.text(), QString::fromUtf8(c.text));
+    EXPECT_EQ(s.variable("v"), c.text) << "the bound variable follows every edit";
+    ASSERT_TRUE(s.field().runtime.field && s.field().runtime.field->caret);
+    EXPECT_EQ(s.field().runtime.field->caret->begin(), c.selectionBegin);
+    EXPECT_EQ(s.field().runtime.field->caret->end(), c.selectionEnd);
+}
+
+void multiline(model::EditText& f) { f.multiline = true; }
+void maxThree(model::EditText& f) { f.maxLength = 3; }
+void digitsOnly(model::EditText& f) { f.restrict = QStringLiteral("0-9"); }
+void notAtoC(model::EditText& f) { f.restrict = QStringLiteral("^a-c"); }
+void password(model::EditText& f) { f.password = true; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TypingTest,
+    testing::Values(
+        TypingCase{"InsertsAtTheCaret", nullptr, "t=abc|Left|Left|t=X", "aXbc", 2, 2},
+        TypingCase{"BackspaceAndDelete", nullptr, "t=abcd|Home|Del|End|Back", "bc", 2, 2},
+        TypingCase{"ShiftSelectsAndTypingReplaces", nullptr, "t=hello|S-Left|S-Left|t=p", "help", 4, 4},
+        TypingCase{"ArrowCollapsesSelection", nullptr, "t=hello|S-Home|Right", "hello", 5, 5},
+        TypingCase{"BackspaceDeletesSelection", nullptr, "t=hello|S-Left|S-Left|S-Left|Back", "he", 2, 2},
+        TypingCase{"ControlASelectsAll", nullptr, "t=hello|C-A", "hello", 0, 5},
+        TypingCase{"CutAndPasteTwice", nullptr, "t=abc|C-A|C-X|C-V|C-V", "abcabc", 6, 6},
+        TypingCase{"CopyKeepsText", nullptr, "t=ab|C-A|C-C|End|C-V", "abab", 4, 4},
+        TypingCase{"SurrogatePairIsOneCharacter", nullptr, "t=x\xF0\x9F\x98\x80y|Left|Back", "xy", 1, 1},
+        TypingCase{"ControlCharactersAreNotText", nullptr, "t=a\x01\tb", "ab", 2, 2},
+        TypingCase{"EnterInSingleLineDoesNothing", nullptr, "t=ab|Enter|t=c", "abc", 3, 3},
+        TypingCase{"EnterInMultilineBreaks", multiline, "t=ab|Enter|t=c", "ab\rc", 4, 4},
+        TypingCase{"MaxCharsCutsTyping", maxThree, "t=abcdef", "abc", 3, 3},
+        TypingCase{"MaxCharsCountsTheReplacedSelection", maxThree, "t=abc|S-Left|t=xyz", "abx", 3, 3},
+        TypingCase{"MaxCharsLimitsPaste", maxThree, "t=ab|C-A|C-C|End|C-V", "aba", 3, 3},
+        TypingCase{"RestrictRange", digitsOnly, "t=a1b2", "12", 2, 2},
+        TypingCase{"RestrictExclusion", notAtoC, "t=abcd", "d", 1, 1},
+        TypingCase{"RejectedTypingKeepsSelection", digitsOnly, "t=12|C-A|t=x", "12", 0, 2},
+        TypingCase{"PasswordIsNeverCopied", password, "t=secret|C-A|C-C|End|C-V", "secret", 6, 6}),
+    typingName);
+
+TEST(TypingFormats, TypedTextContinuesTheFormatBeforeIt)
+{
+    MovieBuilder b;
+    auto field = inputField(FieldId);
+    field->html = true;
+    field->initialText = QStringLiteral("<b>ab</b>cd");
+    b.movie().characters[FieldId] = field;
+    b.setRoot({{named(FieldDepth, FieldId, "f")}});
+    TextStage s(b.build());
+    s.click(InFirstField);
+    s.drive("Home|Right|Right|t=X|End|t=Y|Home|t=Z");
+    ASSERT_EQ(s.text(), QStringLiteral("ZabXcdY"));
+    const model::FieldText& content = *s.field().runtime.field->content;
+    const std::string bolds = [&] {
+        std::string out;
+        for (int i = 0; i < content.size(); ++i)
+            out += content.formatAt(i, {}).bold ? 'B' : '-';
+        return out;
+    }();
+    EXPECT_EQ(bolds, "BBBB---") << "X after a bold b is bold, Y after a plain d plain, Z at the start takes the first character's";
+}
+
+TEST(TextLinks, ClicksOnLinksCallScriptsOrOpenAddresses)
+{
+    MovieBuilder b;
+    auto field = inputField(FieldId);
+    field->readOnly = true;
+    field->html = true;
+    field->bounds = QRectF(0, 0, 2000, 800);
+    field->initialText = QStringLiteral("<p><a href='asfunction:hit,7'>link</a></p><p><a href='http://example.com/x'>web</a></p>");
+    b.movie().characters[FieldId] = field;
+    b.setRoot({{named(FieldDepth, FieldId, "f"),
+                script(R"(push "hit"; function (a) { push "hit "; push "a"; getVariable; add2; trace } setVariable)")}});
+    TextStage s(b.build());
+    s.click({80, 200});   // on "link"
+    s.click({1800, 200}); // beside it
+    s.click({80, 400});   // on "web"
+    EXPECT_EQ(s.log.joined(), "hit 7");
+    ASSERT_EQ(s.log.urls.size(), 1u);
+    EXPECT_EQ(s.log.urls[0], "http://example.com/x||0");
+}
+
+// ---- restrict
+
+struct RestrictCase {
+    const char* restrict;
+    char32_t c;
+    bool allowed;
+};
+
+class RestrictTest : public testing::TestWithParam<RestrictCase> {};
+
+TEST_P(RestrictTest, FiltersTypedCharacters)
+{
+    const RestrictCase& c = GetParam();
+    EXPECT_EQ(engine::script::restrictAllows(QString::fromUtf8(c.restrict), c.c), c.allowed)
+        << "restrict \"" << c.restrict << "\" with U+" << std::hex << std::uint32_t(c.c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, RestrictTest,
+                         testing::Values(RestrictCase{"A-Z", 'Q', true}, RestrictCase{"A-Z", 'q', false},
+                                         RestrictCase{"A-Z a-z", ' ', true}, RestrictCase{"", 'a', false},
+                                         RestrictCase{"^0-9", 'x', true}, RestrictCase{"^0-9", '5', false},
+                                         RestrictCase{"a-z^m", 'm', false}, RestrictCase{"a-z^m", 'n', true},
+                                         RestrictCase{"a-z^m", '1', false}, RestrictCase{"0-9\\-", '-', true},
+                                         RestrictCase{"0-9\\-", '+', false}, RestrictCase{"\\^", '^', true},
+                                         RestrictCase{"\\\\", '\\', true}, RestrictCase{"\xE4\xB8\x80-\xE9\xBE\xA5", 0x4E2D, true},
+                                         RestrictCase{"a-c", 'd', false}));
+
+// ---- focus, events, Tab and Selection
+
+std::shared_ptr<const model::Movie> twoFields(std::string_view rootScript, int firstTabIndex = -1,
+                                              int secondTabIndex = -1)
+{
+    MovieBuilder b;
+    b.movie().version = 8;
+    auto first = inputField(FieldId, "v");
+    first->tabIndex = firstTabIndex;
+    auto second = inputField(OtherFieldId);
+    second->tabIndex = secondTabIndex;
+    b.movie().characters[FieldId] = first;
+    b.movie().characters[OtherFieldId] = second;
+    b.setRoot({{named(FieldDepth, FieldId, "f"), named(OtherDepth, OtherFieldId, "g", QTransform::fromTranslate(0, 600)),
+                script(rootScript)}});
+    return b.build();
+}
+
+// Handlers that trace what they hear, by name.
+constexpr const char* kListeners = R"(
+    push "f"; getVariable; push "onSetFocus";
+    function (old) { push "f set from "; push "old"; getVariable; add2; trace }
+    setMember
+    push "f"; getVariable; push "onKillFocus";
+    function (n) { push "f kill to "; push "n"; getVariable; push "_name"; getMember; add2; trace }
+    setMember
+    push "f"; getVariable; push "onChanged";
+    function (tf) { push "changed "; push "tf"; getVariable; push "text"; getMember; add2; trace }
+    setMember
+    push "o"; push 0; initObject; setVariable
+    push "o"; getVariable; push "onSetFocus";
+    function (a, b) { push "selection to "; push "b"; getVariable; push "_name"; getMember; add2; trace }
+    setMember
+    push "o"; getVariable; push 1; push "Selection"; getVariable; push "addListener"; callMethod; pop
+)";
+
+TEST(TextFocus, ClicksAndTabMoveTheFocusWithEvents)
+{
+    TextStage s(twoFields(kListeners));
+    EXPECT_TRUE(s.stage->takesTab()) << "two input fields take Tab";
+    EXPECT_FALSE(s.stage->textFocused());
+    s.click(InFirstField);
+    EXPECT_TRUE(s.stage->textFocused());
+    EXPECT_TRUE(s.stage->textCaret().has_value());
+    s.drive("t=h|t=i|Tab");
+    s.click(OutsideFields);
+    EXPECT_FALSE(s.stage->textFocused()) << "a click outside every field takes the focus away";
+    EXPECT_EQ(s.log.joined(), "f set from null\nselection to f\nchanged h\nchanged hi\n"
+                              "f kill to g\nselection to g\nselection to undefined");
+}
+
+TEST(TextFocus, ScriptAssignmentIsNotAnEdit)
+{
+    TextStage s(twoFields(std::string(kListeners) + R"(push "f"; getVariable; push "text", "set"; setMember)"));
+    EXPECT_EQ(s.log.joined(), "");
+    EXPECT_EQ(s.variable("v"), "set") << "assigning text stores the bound variable too";
+}
+
+struct TabCase {
+    const char* name;
+    int firstTabIndex;
+    int secondTabIndex;
+    const char* keys;
+    const char* focus; // Selection.getFocus() afterwards
+};
+
+class TabOrderTest : public testing::TestWithParam<TabCase> {};
+
+TEST_P(TabOrderTest, FollowsDepthOrTabIndex)
+{
+    const TabCase& c = GetParam();
+    TextStage s(twoFields("", c.firstTabIndex, c.secondTabIndex));
+    s.drive(c.keys);
+    engine::script::Vm& vm = s.host->vm();
+    Value selection = vm.get(Value::object(vm.global()), "Selection");
+    EXPECT_EQ(vm.toString(vm.call(vm.get(selection, "getFocus"), selection, {})), c.focus);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, TabOrderTest,
+                         testing::Values(TabCase{"FirstTabFocusesTheLowestDepth", -1, -1, "Tab", "_level0.f"},
+                                         TabCase{"TabWrapsAround", -1, -1, "Tab|Tab|Tab", "_level0.f"},
+                                         TabCase{"ShiftTabGoesBack", -1, -1, "Tab|S-Tab", "_level0.g"},
+                                         TabCase{"TabIndexOrders", 2, 1, "Tab", "_level0.g"},
+                                         TabCase{"OnlyIndexedFieldsTakePart", -1, 1, "Tab|Tab", "_level0.g"}),
+                         [](const testing::TestParamInfo<TabCase>& info) { return info.param.name; });
+
+TEST(TextFocus, SelectionReadsAndSetsTheFocusedSpan)
+{
+    TextStage s(twoFields(R"(
+        push "f"; getVariable; push "text", "abcdef"; setMember
+        push "_level0.f", 1; push "Selection"; getVariable; push "setFocus"; callMethod; trace
+        push 0; push "Selection"; getVariable; push "getBeginIndex"; callMethod; trace
+        push 0; push "Selection"; getVariable; push "getEndIndex"; callMethod; trace
+        push 9, 4, 2; push "Selection"; getVariable; push "setSelection"; callMethod; pop
+        push 0; push "Selection"; getVariable; push "getBeginIndex"; callMethod; trace
+        push 0; push "Selection"; getVariable; push "getCaretIndex"; callMethod; trace
+        push null, 1; push "Selection"; getVariable; push "setFocus"; callMethod; pop
+        push 0; push "Selection"; getVariable; push "getCaretIndex"; callMethod; trace
+        push 0; push "Selection"; getVariable; push "getFocus"; callMethod; trace
+    )"));
+    // setSelection(4, 9) clamps to the text.
+    EXPECT_EQ(s.log.joined(), "true\n0\n6\n4\n6\n-1\nnull");
+}
+
+TEST(TextFocus, TabStaysWithTheWindowWithoutInputFields)
+{
+    MovieBuilder b;
+    auto field = inputField(FieldId);
+    field->readOnly = true;
+    b.movie().characters[FieldId] = field;
+    b.setRoot({{named(FieldDepth, FieldId, "f")}});
+    TextStage s(b.build());
+    EXPECT_FALSE(s.stage->takesTab());
+    s.click(InFirstField);
+    EXPECT_FALSE(s.stage->textFocused()) << "a dynamic field does not take typing";
+}
+
+// ---- drawing
+
+int pixelsOf(const QImage& image, QColor color)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y) == color;
+    return count;
+}
+
+TEST(TextPainting, SelectionAndCaretShowOnlyInTheFocusedField)
+{
+    MovieBuilder b;
+    auto field = inputField(FieldId);
+    field->initialText = QStringLiteral("WWWW");
+    field->background = true;
+    b.movie().characters[FieldId] = field;
+    b.setRoot({{named(FieldDepth, FieldId, "f")}});
+    TextStage s(b.build());
+    const QColor selection(168, 206, 255);
+    const QImage unfocused = s.stage->renderImage();
+    EXPECT_EQ(pixelsOf(unfocused, selection), 0);
+
+    s.click(InFirstField);
+    s.drive("C-A");
+    EXPECT_GT(pixelsOf(s.stage->renderImage(), selection), 20) << "the selected text is highlighted";
+
+    s.drive("End");
+    const QImage caret = s.stage->renderImage();
+    EXPECT_EQ(pixelsOf(caret, selection), 0);
+    int left = caret.width(), right = -1;
+    for (int y = 0; y < caret.height(); ++y)
+        for (int x = 0; x < caret.width(); ++x)
+            if (caret.pixelColor(x, y) != unfocused.pixelColor(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(right, 0) << "the caret shows";
+    EXPECT_LE(right - left, 2) << "as one thin line";
+    EXPECT_GT(left, 20) << "after the text, not at its start";
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+// The movie control hands typing to the movie's input field: key presses
+// with their text, input-method commits (how Chinese arrives), Tab, and the
+// questions an input method asks about the caret.
+#include "ActionAssembler.h"
+#include "SwfWriter.h"
+#include "TShockwaveFlash.h"
+#include "TextTagWriter.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace florvane::test;
+
+constexpr int twips = 20;
+
+// A 200x100 stage with an input field at 10..190 x 10..40 bound to "v";
+// every edit sends v to the window. The player passes on only the commands
+// it acts on, so the text rides on "fullscreen", which the bare control
+// only signals.
+QByteArray inputMovie()
+{
+    SwfWriter w(6, 200, 100);
+    EditTextDesc field;
+    field.boundsTwips = QRect(0, 0, 180 * twips, 30 * twips);
+    field.readOnly = false;
+    field.variable = "v";
+    w.rawTag(37, defineEditText(1, field));
+    Placement p;
+    p.character = 1;
+    p.name = "f";
+    p.matrix = QTransform::fromTranslate(10 * twips, 10 * twips);
+    w.place(p);
+    std::vector<std::uint8_t> code = assembleActions(R"(
+        push "f"; getVariable; push "onChanged"
+        function () { push "FSCommand:fullscreen"; push "_root"; getVariable; push "v"; getMember; getUrl2 0 }
+        setMember
+        stop)");
+    code.pop_back();
+    w.doAction(code);
+    w.showFrame();
+    w.end();
+    return w.toBytes();
+}
+
+class TextInputControl : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString path = dir.filePath(QStringLiteral("input.swf"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(inputMovie());
+        file.close();
+        control.resize(400, 200); // show-all doubles the stage
+        control.SetMovie(path);
+        ASSERT_TRUE(control.notice().isEmpty()) << control.notice().toStdString();
+        QObject::connect(&control, &TShockwaveFlash::FSCommand,
+                         [this](const QString& command, const QString& args) {
+                             if (command == QLatin1String("fullscreen"))
+                                 typed = args;
+                         });
+    }
+
+    void click(QPoint at)
+    {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, QPointF(at), control.mapToGlobal(QPointF(at)), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&control, &event);
+        }
+    }
+    void key(int qtKey, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, text);
+        QApplication::sendEvent(&control, &press);
+        QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers, text);
+        QApplication::sendEvent(&control, &release);
+    }
+    QString lastTyped()
+    {
+        QApplication::processEvents(); // commands arrive queued
+        return typed;
+    }
+
+    QTemporaryDir dir;
+    TShockwaveFlash control;
+    QString typed;
+};
+
+TEST_F(TextInputControl, KeysAndInputMethodCommitsReachTheFocusedField)
+{
+    EXPECT_FALSE(control.inputMethodQuery(Qt::ImEnabled).toBool()) << "no field has the focus yet";
+    click({200, 50});
+    EXPECT_TRUE(control.testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_TRUE(control.inputMethodQuery(Qt::ImEnabled).toBool());
+    key(Qt::Key_A, QStringLiteral("a"));
+    key(Qt::Key_Comma, QStringLiteral(","));
+    EXPECT_EQ(lastTyped(), QStringLiteral("a,")) << "keys without a script key code still type";
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("中文"));
+    QApplication::sendEvent(&control, &commit);
+    EXPECT_EQ(lastTyped(), QStringLiteral("a,中文"));
+    key(Qt::Key_Backspace);
+    key(Qt::Key_A, QStringLiteral("\x01"), Qt::ControlModifier); // select all, typing nothing
+    key(Qt::Key_B, QStringLiteral("b"));
+    EXPECT_EQ(lastTyped(), QStringLiteral("b"));
+
+    // The caret stands inside the field, which covers 20..380 x 20..80.
+    const QRect caret = control.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    EXPECT_TRUE(QRect(20, 20, 360, 60).contains(caret.center())) << caret.x() << "," << caret.y();
+    EXPECT_GT(caret.left(), 20) << "after the typed character";
+
+    click({200, 150});
+    EXPECT_FALSE(control.testAttribute(Qt::WA_InputMethodEnabled)) << "a click beside the field ends typing";
+}
+
+TEST_F(TextInputControl, TabFocusesTheMoviesField)
+{
+    EXPECT_TRUE(control.engine().takesTab());
+    key(Qt::Key_Tab, QStringLiteral("\t"));
+    EXPECT_TRUE(control.engine().textFocused()) << "Tab went to the movie, not to the next widget";
+    key(Qt::Key_X, QStringLiteral("x"));
+    EXPECT_EQ(lastTyped(), QStringLiteral("x"));
+}
+
+} // namespace
