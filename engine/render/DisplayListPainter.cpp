@@ -1,5 +1,6 @@
 #include "DisplayListPainter.h"
 
+#include "DrawCost.h"
 #include "EditTextPainter.h"
 #include "TextPainter.h"
 #include "BitmapFill.h"
@@ -60,6 +61,9 @@ bool isFinite(const QTransform& t)
 // Layers larger than this many pixels are refused, a guard against absurd
 // transforms; what is visible is far smaller.
 constexpr qint64 MaxLayerPixels = qint64(8192) * 8192;
+
+// Device pixels a kept picture reaches past its object's bounds.
+constexpr int KeptMargin = 4;
 
 } // namespace
 
@@ -136,8 +140,39 @@ void DisplayListPainter::paintInstance(const timeline::Instance& instance, const
 {
     if (needsOwnLayer(instance))
         paintLayer(instance, instanceToDevice, cx, level);
-    else
+    else if (!m_keepStill || !paintKept(instance, instanceToDevice, cx, level))
         paintContent(instance, instanceToDevice, cx, level);
+}
+
+bool DisplayListPainter::paintKept(const timeline::Instance& instance, const QTransform& instanceToDevice,
+                                   const model::ColorTransform& cx, int level)
+{
+    const double reachScale = m_filters ? m_stageScale : 0.0;
+    const QRectF bounds = instanceBounds(instance, instanceToDevice, m_cache, reachScale);
+    if (bounds.isEmpty() || !std::isfinite(bounds.width()) || !std::isfinite(bounds.height()))
+        return false;
+    // Only the visible part is kept: what comes into view later is drawn then.
+    // Authored bounds can fall short of the outlines by a few pixels.
+    const QRect area = bounds.toAlignedRect()
+                           .marginsAdded(QMargins(KeptMargin, KeptMargin, KeptMargin, KeptMargin))
+                           .intersected(m_visible.toAlignedRect());
+    if (area.isEmpty())
+        return false;
+    LayerCache& pictures = m_cache.layers();
+    if (const LayerCache::Picture* picture = pictures.find(instance, instanceToDevice, cx, area)) {
+        compositeLayer(m_painter, picture->image, picture->topLeft, instance.placement, m_inLayer);
+        return true;
+    }
+    // Content that changes from frame to frame is drawn as it is; a picture
+    // is made once it has held still for a frame.
+    if (!worthKeeping(instance, instanceToDevice, area, m_cache)
+        || !pictures.heldStill(instance, instanceToDevice, cx))
+        return false;
+    QImage image = drawLayer(instance, instanceToDevice, cx, area, level, Kept::Yes);
+    compositeLayer(m_painter, image, area.topLeft(), instance.placement, m_inLayer);
+    pictures.store(instance, instanceToDevice, cx,
+                   {std::move(image), area.topLeft(), instanceToDevice.map(QPointF(0, 0)), area});
+    return true;
 }
 
 bool DisplayListPainter::hasFilters(const timeline::Instance& instance) const
@@ -163,33 +198,39 @@ void DisplayListPainter::paintLayer(const timeline::Instance& instance, const QT
     if (bounds.isEmpty() || !std::isfinite(bounds.width()) || !std::isfinite(bounds.height()))
         return;
     const QRect whole = bounds.toAlignedRect();
-    const qint64 wholeBytes = qint64(whole.width()) * whole.height() * 4;
-    // Filtered objects are kept too: their filters cost more than a blit.
-    if ((hasFilters(instance) || instance.placement.cacheAsBitmap)
-        && wholeBytes <= qint64(LayerCache::MaxPictureBytes)) {
+    const QRect visibleArea = m_visible.toAlignedRect();
+    // Only what can reach the visible area through the filters is drawn,
+    // unless the whole picture is small enough to keep as it moves about.
+    const QMargins reach = hasFilters(instance) ? filterListReach(*instance.placement.filters, m_stageScale)
+                                                : QMargins();
+    const QRect cut = whole.intersected(visibleArea.marginsAdded(reach));
+    const bool keepWhole = qint64(whole.width()) * whole.height() * 4 <= qint64(LayerCache::MaxPictureBytes);
+    const QRect area = keepWhole ? whole : cut;
+    if (cut.isEmpty() || qint64(area.width()) * area.height() > MaxLayerPixels)
+        return;
+    // Filtered objects are kept: their filters cost more than a blit. A cut
+    // picture is right only over the visible part, where all that its
+    // filters take in was drawn.
+    if (hasFilters(instance) || instance.placement.cacheAsBitmap) {
         LayerCache& pictures = m_cache.layers();
-        if (const LayerCache::Picture* picture = pictures.find(instance, instanceToDevice, cx)) {
+        const QRect needed = whole.intersected(visibleArea);
+        if (const LayerCache::Picture* picture = pictures.find(instance, instanceToDevice, cx, needed)) {
             compositeLayer(m_painter, picture->image, picture->topLeft, instance.placement, m_inLayer);
             return;
         }
-        QImage image = drawLayer(instance, instanceToDevice, cx, whole, level);
-        compositeLayer(m_painter, image, whole.topLeft(), instance.placement, m_inLayer);
+        QImage image = drawLayer(instance, instanceToDevice, cx, area, level, Kept::Yes);
+        compositeLayer(m_painter, image, area.topLeft(), instance.placement, m_inLayer);
         pictures.store(instance, instanceToDevice, cx,
-                       {std::move(image), whole.topLeft(), instanceToDevice.map(QPointF(0, 0))});
+                       {std::move(image), area.topLeft(), instanceToDevice.map(QPointF(0, 0)),
+                        keepWhole ? whole : needed});
         return;
     }
-    // Only what can reach the visible area through the filters is drawn.
-    const QMargins reach = hasFilters(instance) ? filterListReach(*instance.placement.filters, m_stageScale)
-                                                : QMargins();
-    const QRect area = whole.intersected(m_visible.toAlignedRect().marginsAdded(reach));
-    if (area.isEmpty() || qint64(area.width()) * area.height() > MaxLayerPixels)
-        return;
-    compositeLayer(m_painter, drawLayer(instance, instanceToDevice, cx, area, level), area.topLeft(),
+    compositeLayer(m_painter, drawLayer(instance, instanceToDevice, cx, area, level, Kept::No), area.topLeft(),
                    instance.placement, m_inLayer);
 }
 
 QImage DisplayListPainter::drawLayer(const timeline::Instance& instance, const QTransform& instanceToDevice,
-                                     const model::ColorTransform& cx, const QRect& area, int level)
+                                     const model::ColorTransform& cx, const QRect& area, int level, Kept kept)
 {
     QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
@@ -201,6 +242,8 @@ QImage DisplayListPainter::drawLayer(const timeline::Instance& instance, const Q
                                  m_characters);
         inner.m_inLayer = true;
         inner.m_filters = m_filters;
+        // A picture drawn once to be kept holds no kept pictures of its own.
+        inner.m_keepStill = m_keepStill && kept == Kept::No;
         inner.paintContent(instance, instanceToDevice * shift, cx, level);
     }
     if (hasFilters(instance))

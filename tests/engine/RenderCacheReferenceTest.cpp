@@ -1,6 +1,7 @@
 // What the render cache keeps from frame to frame (morph shapes, recoloured
-// bitmaps, gradient stops, contour groups) draws what a cache made fresh for
-// each frame draws: a stale or mixed-up entry shows as a different picture.
+// bitmaps, gradient stops, contour groups, pictures of filtered objects and
+// of costly content that holds still) draws what a cache made fresh for each
+// frame draws: a stale or mixed-up entry shows as a different picture.
 #include "TestPaths.h"
 #include "model/Bitmap.h"
 #include "model/MovieLoader.h"
@@ -15,6 +16,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
 
 using namespace florvane::test;
 using engine::render::ScaleMode;
@@ -75,36 +79,76 @@ TEST(RenderCacheReference, RecolouredBitmapsStayRightPastTheBudget)
 }
 
 // Movies with tweened morphs, focal and linear-light gradients, recoloured
-// bitmaps and heavy traced artwork, played long enough for morph entries to
-// be evicted and their addresses reused.
-TEST(RenderCacheReference, KeptEntriesDrawAsFreshOnes)
-{
-    const QString dir = corpusDir();
-    if (dir.isEmpty())
-        GTEST_SKIP() << "corpus folder not found (set FLORVANE_CORPUS_DIR); cache reference check skipped";
-    const QSize size(400, 300);
-    int movies = 0;
-    for (const char* file : {"bf_ag_focal.swf", "mj_lo06_1349f.swf", "oic_06_sun.swf", "au_planerotator.swf",
-                             "psc_roulette_v5.swf", "gl_subway_window_as3.swf", "pi2001_intro.swf"}) {
-        const QString path = QDir(dir).filePath(QString::fromUtf8(file));
+// bitmaps, heavy traced artwork, filters and still backgrounds, played long
+// enough for morph entries to be evicted and their addresses reused.
+class RenderCacheCorpus : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        const QString dir = corpusDir();
+        if (dir.isEmpty())
+            GTEST_SKIP() << "corpus folder not found (set FLORVANE_CORPUS_DIR); cache reference check skipped";
+        const QString path = QDir(dir).filePath(QString::fromUtf8(GetParam()));
         if (!QFile::exists(path))
-            continue;
-        ++movies;
-        engine::Stage stage(engine::model::loadMovieFile(path, engine::model::Decoding::OnFirstUse));
-        engine::render::RenderCache kept;
-        for (int frame = 0; frame < 60; ++frame) {
-            // Pictures of filtered and cached objects are reused when only
-            // moved, which can shift their anti-aliasing (up to 7 levels seen
-            // on the subway movie); they have their own checks, so this one
-            // leaves them out.
-            kept.layers().clear();
+            GTEST_SKIP() << GetParam() << " is not in the corpus";
+        m_stage = std::make_unique<engine::Stage>(
+            engine::model::loadMovieFile(path, engine::model::Decoding::OnFirstUse));
+    }
+
+    // A frame drawn through the kept cache, which reuses what it can, is
+    // what a cache made for this frame alone draws. Drawing the same frame
+    // twice lets pictures of what held still be made, then reused.
+    void expectKeptDrawsAsFresh(const std::string& where)
+    {
+        for (int round = 0; round < 2; ++round) {
             engine::render::RenderCache fresh;
-            ASSERT_LE(largestChannelDifference(drawnWith(kept, stage, size), drawnWith(fresh, stage, size)), 1)
-                << file << " frame " << frame;
-            stage.advance();
+            const int difference
+                = largestChannelDifference(drawnWith(m_kept, *m_stage, m_size), drawnWith(fresh, *m_stage, m_size));
+            // A picture put down in one step rounds a level or two apart from
+            // its fills laid one by one.
+            ASSERT_LE(difference, 2) << GetParam() << " " << where << " round " << round;
         }
     }
-    EXPECT_GT(movies, 0) << "none of the chosen corpus movies is there";
+
+    std::unique_ptr<engine::Stage> m_stage;
+    engine::render::RenderCache m_kept;
+    const QSize m_size{400, 300};
+};
+
+TEST_P(RenderCacheCorpus, KeptEntriesDrawAsFreshOnesWhilePlaying)
+{
+    for (int frame = 0; frame < 60; ++frame) {
+        engine::render::RenderCache fresh;
+        ASSERT_LE(largestChannelDifference(drawnWith(m_kept, *m_stage, m_size), drawnWith(fresh, *m_stage, m_size)),
+                  2)
+            << GetParam() << " frame " << frame;
+        m_stage->advance();
+    }
 }
+
+// Gotos back and forth rebuild display lists: instances come and go at the
+// same addresses, sprites restart, objects jump by any amount.
+TEST_P(RenderCacheCorpus, KeptEntriesDrawAsFreshOnesAcrossRandomGotos)
+{
+    std::mt19937 random(20261213);
+    std::uniform_int_distribution<int> frames(0, std::max(0, m_stage->frameCount() - 1));
+    for (int jump = 0; jump < 24; ++jump) {
+        const int target = frames(random);
+        m_stage->gotoFrame(target);
+        expectKeptDrawsAsFresh("after a goto to frame " + std::to_string(target));
+        m_stage->advance();
+        expectKeptDrawsAsFresh("one frame after frame " + std::to_string(target));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Movies, RenderCacheCorpus,
+                         testing::Values("bf_ag_focal.swf", "mj_lo06_1349f.swf", "oic_06_sun.swf",
+                                         "au_planerotator.swf", "psc_roulette_v5.swf", "gl_subway_window_as3.swf",
+                                         "pi2001_intro.swf"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             name = name.substr(0, name.find('.'));
+                             return name;
+                         });
 
 } // namespace
