@@ -39,8 +39,6 @@ public:
 
     // Off draws every object as if it had no filters.
     void setFiltersEnabled(bool on) { m_filters = on; }
-    // On keeps pictures of costly content once it holds still.
-    void setKeepStillContent(bool on) { m_keepStill = on; }
 
     void paint(const timeline::DisplayList& list, const QTransform& toDevice, const model::ColorTransform& cx);
     // One object and everything under it; 'instanceToDevice' has the
@@ -81,7 +79,7 @@ private:
     const model::Dictionary* m_characters;
     bool m_inLayer = false;
     bool m_filters = true;
-    bool m_keepStill = false;
+    bool m_keepStill = true;
 };
 
 } // namespace engine::render

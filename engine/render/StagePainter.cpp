@@ -72,7 +72,6 @@ void renderFrame(QPainter& painter, const model::Movie& movie, const timeline::D
     cache.layers().nextFrame();
     DisplayListPainter listPainter(painter, visible, stageScale, cache, &movie.characters);
     listPainter.setFiltersEnabled(options.filters);
-    listPainter.setKeepStillContent(options.keepStillContent);
     listPainter.paint(list, toDevice, {});
     painter.restore();
 }

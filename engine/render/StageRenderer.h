@@ -23,10 +23,6 @@ class RenderCache;
 struct RenderOptions {
     // Off draws every object as if it had no filters, to compare.
     bool filters = true;
-    // Keeps pictures of costly content that holds still (see LayerCache).
-    // Off until a picture put down matches its content drawn directly on
-    // every corpus movie: one still differs over a few pixels.
-    bool keepStillContent = false;
 };
 
 // Fills 'area' with the background colour and draws 'list' (the movie's

@@ -58,14 +58,13 @@ QImage draw(const Stage& stage, QSize size = {200, 100})
 
 // The frame drawn with a render cache of the test's own, to watch its
 // pictures.
-QImage draw(const Stage& stage, QSize size, engine::render::RenderCache& cache,
-           const engine::render::RenderOptions& options = {})
+QImage draw(const Stage& stage, QSize size, engine::render::RenderCache& cache)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::magenta);
     QPainter painter(&image);
     engine::render::renderFrame(painter, stage.movie(), stage.displayList(), QRectF(QPointF(0, 0), QSizeF(size)),
-                                engine::render::ScaleMode::ShowAll, cache, options);
+                                engine::render::ScaleMode::ShowAll, cache);
     return image;
 }
 
@@ -315,9 +314,7 @@ TEST(RenderEffects, StillCostlyContentIsKeptAndRedrawnOffTheGrid)
     for (const Step& step : {Step{"first seen: drawn as it is", 0}, Step{"held still: kept", 1},
                              Step{"moved by whole pixels: reused", 1}, Step{"moved half a pixel: drawn as it is", 1}}) {
         engine::render::RenderCache fresh;
-        EXPECT_LE(largestDifference(draw(*player, size, cache, {.keepStillContent = true}), draw(*player, size, fresh)),
-                  2)
-            << step.what;
+        EXPECT_LE(largestDifference(draw(*player, size, cache), draw(*player, size, fresh)), 2) << step.what;
         EXPECT_EQ(pictures.drawCount(), step.pictures) << step.what;
         player->advance();
     }
