@@ -18,8 +18,10 @@ constexpr double GradientPixel = 3.0;
 constexpr double BitmapPixel = 3.0;
 constexpr double StrokePixel = 0.5;
 constexpr double FilterPixel = 6.0;
-// Each path element and each glyph adds this many pixels' worth of work.
-constexpr double ElementCost = 32.0;
+// Each path element and each glyph adds this many pixels' worth of work
+// (an element of traced artwork costs about a microsecond, a thousand
+// pixels put down; this stays on the low side).
+constexpr double ElementCost = 256.0;
 constexpr double GlyphCost = 400.0;
 // A picture pays for itself when drawing costs this many times putting it
 // down, and the saving is worth more than the bookkeeping.
