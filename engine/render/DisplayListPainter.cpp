@@ -22,6 +22,7 @@
 #include "model/MorphShape.h"
 #include "timeline/Instance.h"
 
+#include <QPaintDevice>
 #include <QPainter>
 
 #include <algorithm>
@@ -151,28 +152,45 @@ bool DisplayListPainter::paintKept(const timeline::Instance& instance, const QTr
     const QRectF bounds = instanceBounds(instance, instanceToDevice, m_cache, reachScale);
     if (bounds.isEmpty() || !std::isfinite(bounds.width()) || !std::isfinite(bounds.height()))
         return false;
-    // Only the visible part is kept: what comes into view later is drawn then.
+    // The picture holds the object's part of the whole device, whatever the
+    // clip of this drawing: a picture made while a few damaged areas are
+    // repainted serves the full frames after it, and the picture's pixels
+    // do not depend on where the repaint happened to start.
     // Authored bounds can fall short of the outlines by a few pixels.
     const QRect area = bounds.toAlignedRect()
                            .marginsAdded(QMargins(KeptMargin, KeptMargin, KeptMargin, KeptMargin))
-                           .intersected(m_visible.toAlignedRect());
-    if (area.isEmpty())
+                           .intersected(deviceRect());
+    const QRect needed = area.intersected(m_visible.toAlignedRect());
+    if (needed.isEmpty())
         return false;
     LayerCache& pictures = m_cache.layers();
-    if (const LayerCache::Picture* picture = pictures.find(instance, instanceToDevice, cx, area)) {
+    if (const LayerCache::Picture* picture = pictures.find(instance, instanceToDevice, cx, needed)) {
         compositeLayer(m_painter, picture->image, picture->topLeft, instance.placement, m_inLayer);
         return true;
     }
-    // Content that changes from frame to frame is drawn as it is; a picture
-    // is made once it has held still for a frame.
-    if (!worthKeeping(instance, instanceToDevice, area, m_cache)
-        || !pictures.heldStill(instance, instanceToDevice, cx))
+    if (!worthKeeping(instance, instanceToDevice, area, m_cache))
+        return false;
+    // A costly drawing goes through a picture even while it changes, so that
+    // the frame it is first drawn in and the frames that reuse it agree to
+    // the last level; it is kept once it has held still for a frame. A
+    // sprite that changes is drawn as it is instead, so that the pictures
+    // of its parts still serve.
+    const bool still = pictures.heldStill(instance, instanceToDevice, cx);
+    const bool group = instance.isSprite() || instance.isButton();
+    if (!still && group)
         return false;
     QImage image = drawLayer(instance, instanceToDevice, cx, area, level, Kept::Yes);
     compositeLayer(m_painter, image, area.topLeft(), instance.placement, m_inLayer);
-    pictures.store(instance, instanceToDevice, cx,
-                   {std::move(image), area.topLeft(), instanceToDevice.map(QPointF(0, 0)), area});
+    if (still)
+        pictures.store(instance, instanceToDevice, cx,
+                       {std::move(image), area.topLeft(), instanceToDevice.map(QPointF(0, 0)), area});
     return true;
+}
+
+QRect DisplayListPainter::deviceRect() const
+{
+    const QPaintDevice* device = m_painter.device();
+    return device ? QRect(0, 0, device->width(), device->height()) : m_visible.toAlignedRect();
 }
 
 bool DisplayListPainter::hasFilters(const timeline::Instance& instance) const
@@ -204,14 +222,16 @@ void DisplayListPainter::paintLayer(const timeline::Instance& instance, const QT
     const QMargins reach = hasFilters(instance) ? filterListReach(*instance.placement.filters, m_stageScale)
                                                 : QMargins();
     const QRect cut = whole.intersected(visibleArea.marginsAdded(reach));
-    const bool keepWhole = qint64(whole.width()) * whole.height() * 4 <= qint64(LayerCache::MaxPictureBytes);
+    const bool kept = hasFilters(instance) || instance.placement.cacheAsBitmap;
+    const bool keepWhole
+        = kept && qint64(whole.width()) * whole.height() * 4 <= qint64(LayerCache::MaxPictureBytes);
     const QRect area = keepWhole ? whole : cut;
     if (cut.isEmpty() || qint64(area.width()) * area.height() > MaxLayerPixels)
         return;
     // Filtered objects are kept: their filters cost more than a blit. A cut
     // picture is right only over the visible part, where all that its
     // filters take in was drawn.
-    if (hasFilters(instance) || instance.placement.cacheAsBitmap) {
+    if (kept) {
         LayerCache& pictures = m_cache.layers();
         const QRect needed = whole.intersected(visibleArea);
         if (const LayerCache::Picture* picture = pictures.find(instance, instanceToDevice, cx, needed)) {

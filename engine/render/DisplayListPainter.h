@@ -60,6 +60,7 @@ private:
     // when the object is to be drawn as it is.
     bool paintKept(const timeline::Instance& instance, const QTransform& instanceToDevice,
                    const model::ColorTransform& cx, int level);
+    QRect deviceRect() const;
     bool hasFilters(const timeline::Instance& instance) const;
     bool needsOwnLayer(const timeline::Instance& instance) const;
     // The offscreen layer step: the object's subtree drawn into an image as

@@ -311,8 +311,8 @@ TEST(RenderEffects, StillCostlyContentIsKeptAndRedrawnOffTheGrid)
         const char* what;
         int pictures; // drawn so far
     };
-    for (const Step& step : {Step{"first seen: drawn as it is", 0}, Step{"held still: kept", 1},
-                             Step{"moved by whole pixels: reused", 1}, Step{"moved half a pixel: drawn as it is", 1}}) {
+    for (const Step& step : {Step{"first seen: drawn, not kept", 0}, Step{"held still: kept", 1},
+                             Step{"moved by whole pixels: reused", 1}, Step{"moved half a pixel: drawn afresh", 1}}) {
         engine::render::RenderCache fresh;
         EXPECT_LE(largestDifference(draw(*player, size, cache), draw(*player, size, fresh)), 2) << step.what;
         EXPECT_EQ(pictures.drawCount(), step.pictures) << step.what;
