@@ -1,5 +1,6 @@
 #include "DisplayListPainter.h"
 
+#include "DrawCost.h"
 #include "EditTextPainter.h"
 #include "TextPainter.h"
 #include "BitmapFill.h"
@@ -21,6 +22,7 @@
 #include "model/MorphShape.h"
 #include "timeline/Instance.h"
 
+#include <QPaintDevice>
 #include <QPainter>
 
 #include <algorithm>
@@ -60,6 +62,9 @@ bool isFinite(const QTransform& t)
 // Layers larger than this many pixels are refused, a guard against absurd
 // transforms; what is visible is far smaller.
 constexpr qint64 MaxLayerPixels = qint64(8192) * 8192;
+
+// Device pixels a kept picture reaches past its object's bounds.
+constexpr int KeptMargin = 4;
 
 } // namespace
 
@@ -136,8 +141,56 @@ void DisplayListPainter::paintInstance(const timeline::Instance& instance, const
 {
     if (needsOwnLayer(instance))
         paintLayer(instance, instanceToDevice, cx, level);
-    else
+    else if (!m_keepStill || !paintKept(instance, instanceToDevice, cx, level))
         paintContent(instance, instanceToDevice, cx, level);
+}
+
+bool DisplayListPainter::paintKept(const timeline::Instance& instance, const QTransform& instanceToDevice,
+                                   const model::ColorTransform& cx, int level)
+{
+    const double reachScale = m_filters ? m_stageScale : 0.0;
+    const QRectF bounds = instanceBounds(instance, instanceToDevice, m_cache, reachScale);
+    if (bounds.isEmpty() || !std::isfinite(bounds.width()) || !std::isfinite(bounds.height()))
+        return false;
+    // The picture holds the object's part of the whole device, whatever the
+    // clip of this drawing: a picture made while a few damaged areas are
+    // repainted serves the full frames after it, and the picture's pixels
+    // do not depend on where the repaint happened to start.
+    // Authored bounds can fall short of the outlines by a few pixels.
+    const QRect area = bounds.toAlignedRect()
+                           .marginsAdded(QMargins(KeptMargin, KeptMargin, KeptMargin, KeptMargin))
+                           .intersected(deviceRect());
+    const QRect needed = area.intersected(m_visible.toAlignedRect());
+    if (needed.isEmpty())
+        return false;
+    LayerCache& pictures = m_cache.layers();
+    if (const LayerCache::Picture* picture = pictures.find(instance, instanceToDevice, cx, needed)) {
+        compositeLayer(m_painter, picture->image, picture->topLeft, instance.placement, m_inLayer);
+        return true;
+    }
+    if (!worthKeeping(instance, instanceToDevice, area, m_cache))
+        return false;
+    // A costly drawing goes through a picture even while it changes, so that
+    // the frame it is first drawn in and the frames that reuse it agree to
+    // the last level; it is kept once it has held still for a frame. A
+    // sprite that changes is drawn as it is instead, so that the pictures
+    // of its parts still serve.
+    const bool still = pictures.heldStill(instance, instanceToDevice, cx);
+    const bool group = instance.isSprite() || instance.isButton();
+    if (!still && group)
+        return false;
+    QImage image = drawLayer(instance, instanceToDevice, cx, area, level, Kept::Yes);
+    compositeLayer(m_painter, image, area.topLeft(), instance.placement, m_inLayer);
+    if (still)
+        pictures.store(instance, instanceToDevice, cx,
+                       {std::move(image), area.topLeft(), instanceToDevice.map(QPointF(0, 0)), area});
+    return true;
+}
+
+QRect DisplayListPainter::deviceRect() const
+{
+    const QPaintDevice* device = m_painter.device();
+    return device ? QRect(0, 0, device->width(), device->height()) : m_visible.toAlignedRect();
 }
 
 bool DisplayListPainter::hasFilters(const timeline::Instance& instance) const
@@ -163,33 +216,41 @@ void DisplayListPainter::paintLayer(const timeline::Instance& instance, const QT
     if (bounds.isEmpty() || !std::isfinite(bounds.width()) || !std::isfinite(bounds.height()))
         return;
     const QRect whole = bounds.toAlignedRect();
-    const qint64 wholeBytes = qint64(whole.width()) * whole.height() * 4;
-    // Filtered objects are kept too: their filters cost more than a blit.
-    if ((hasFilters(instance) || instance.placement.cacheAsBitmap)
-        && wholeBytes <= qint64(LayerCache::MaxPictureBytes)) {
+    const QRect visibleArea = m_visible.toAlignedRect();
+    // Only what can reach the visible area through the filters is drawn,
+    // unless the whole picture is small enough to keep as it moves about.
+    const QMargins reach = hasFilters(instance) ? filterListReach(*instance.placement.filters, m_stageScale)
+                                                : QMargins();
+    const QRect cut = whole.intersected(visibleArea.marginsAdded(reach));
+    const bool kept = hasFilters(instance) || instance.placement.cacheAsBitmap;
+    const bool keepWhole
+        = kept && qint64(whole.width()) * whole.height() * 4 <= qint64(LayerCache::MaxPictureBytes);
+    const QRect area = keepWhole ? whole : cut;
+    if (cut.isEmpty() || qint64(area.width()) * area.height() > MaxLayerPixels)
+        return;
+    // Filtered objects are kept: their filters cost more than a blit. A cut
+    // picture is right only over the visible part, where all that its
+    // filters take in was drawn.
+    if (kept) {
         LayerCache& pictures = m_cache.layers();
-        if (const LayerCache::Picture* picture = pictures.find(instance, instanceToDevice, cx)) {
+        const QRect needed = whole.intersected(visibleArea);
+        if (const LayerCache::Picture* picture = pictures.find(instance, instanceToDevice, cx, needed)) {
             compositeLayer(m_painter, picture->image, picture->topLeft, instance.placement, m_inLayer);
             return;
         }
-        QImage image = drawLayer(instance, instanceToDevice, cx, whole, level);
-        compositeLayer(m_painter, image, whole.topLeft(), instance.placement, m_inLayer);
+        QImage image = drawLayer(instance, instanceToDevice, cx, area, level, Kept::Yes);
+        compositeLayer(m_painter, image, area.topLeft(), instance.placement, m_inLayer);
         pictures.store(instance, instanceToDevice, cx,
-                       {std::move(image), whole.topLeft(), instanceToDevice.map(QPointF(0, 0))});
+                       {std::move(image), area.topLeft(), instanceToDevice.map(QPointF(0, 0)),
+                        keepWhole ? whole : needed});
         return;
     }
-    // Only what can reach the visible area through the filters is drawn.
-    const QMargins reach = hasFilters(instance) ? filterListReach(*instance.placement.filters, m_stageScale)
-                                                : QMargins();
-    const QRect area = whole.intersected(m_visible.toAlignedRect().marginsAdded(reach));
-    if (area.isEmpty() || qint64(area.width()) * area.height() > MaxLayerPixels)
-        return;
-    compositeLayer(m_painter, drawLayer(instance, instanceToDevice, cx, area, level), area.topLeft(),
+    compositeLayer(m_painter, drawLayer(instance, instanceToDevice, cx, area, level, Kept::No), area.topLeft(),
                    instance.placement, m_inLayer);
 }
 
 QImage DisplayListPainter::drawLayer(const timeline::Instance& instance, const QTransform& instanceToDevice,
-                                     const model::ColorTransform& cx, const QRect& area, int level)
+                                     const model::ColorTransform& cx, const QRect& area, int level, Kept kept)
 {
     QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
@@ -201,6 +262,8 @@ QImage DisplayListPainter::drawLayer(const timeline::Instance& instance, const Q
                                  m_characters);
         inner.m_inLayer = true;
         inner.m_filters = m_filters;
+        // A picture drawn once to be kept holds no kept pictures of its own.
+        inner.m_keepStill = m_keepStill && kept == Kept::No;
         inner.paintContent(instance, instanceToDevice * shift, cx, level);
     }
     if (hasFilters(instance))

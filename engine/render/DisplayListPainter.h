@@ -27,7 +27,8 @@ class RenderCache;
 // visible rectangle are passed over. An object whose placement asks for it
 // (a blend mode, filters, cacheAsBitmap) is drawn on an offscreen layer
 // first, filtered, and then composited; filtered and cached layers are kept
-// in the render cache while only their position changes.
+// in the render cache while only their position changes, and so is costly
+// content once it holds still.
 class DisplayListPainter {
 public:
     // 'visible' is in device pixels; 'stageScale' is how many device pixels
@@ -55,6 +56,11 @@ private:
     // it has none or its matrix rules the grid out.
     bool paintSliced(const timeline::Instance& instance, const QTransform& instanceToDevice,
                      const model::ColorTransform& cx, int level);
+    // Costly content that holds still, drawn from a kept picture; false
+    // when the object is to be drawn as it is.
+    bool paintKept(const timeline::Instance& instance, const QTransform& instanceToDevice,
+                   const model::ColorTransform& cx, int level);
+    QRect deviceRect() const;
     bool hasFilters(const timeline::Instance& instance) const;
     bool needsOwnLayer(const timeline::Instance& instance) const;
     // The offscreen layer step: the object's subtree drawn into an image as
@@ -62,8 +68,9 @@ private:
     // visible area unless it is kept), filtered, then composited.
     void paintLayer(const timeline::Instance& instance, const QTransform& instanceToDevice,
                     const model::ColorTransform& cx, int level);
+    enum class Kept { No, Yes };
     QImage drawLayer(const timeline::Instance& instance, const QTransform& instanceToDevice,
-                     const model::ColorTransform& cx, const QRect& area, int level);
+                     const model::ColorTransform& cx, const QRect& area, int level, Kept kept);
     const model::Bitmap* findBitmap(std::uint16_t id) const;
 
     QPainter& m_painter;
@@ -73,6 +80,7 @@ private:
     const model::Dictionary* m_characters;
     bool m_inLayer = false;
     bool m_filters = true;
+    bool m_keepStill = true;
 };
 
 } // namespace engine::render

@@ -1,5 +1,7 @@
 #include "FillGeometry.h"
 
+#include "BandedFill.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -151,7 +153,8 @@ void fillShapePath(QPainter& painter, const model::FillPath& fill, const QBrush&
                    const std::vector<QPainterPath>& groups)
 {
     if (groups.empty()) {
-        fillShapePathPlain(painter, fill, brush);
+        if (!fillInBands(painter, fill.path, brush))
+            fillShapePathPlain(painter, fill, brush);
         return;
     }
     for (const QPainterPath& group : groups)

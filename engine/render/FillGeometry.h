@@ -10,7 +10,8 @@ namespace engine::render {
 
 // Fills one fill path with the painter's current transform. Paths made of
 // very many contours (traced artwork) are filled as groups of contours that
-// do not overlap; everything else as the path itself.
+// do not overlap, long straight outlines in bands of rows (see fillInBands);
+// everything else as the path itself.
 // 'groups' are the fill's contour groups (see buildContourGroups), kept by
 // the caller.
 void fillShapePath(QPainter& painter, const model::FillPath& fill, const QBrush& brush,

@@ -1,9 +1,14 @@
 #include "LayerCache.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace engine::render {
 namespace {
+
+// Positions closer than this to the same place within a pixel draw alike.
+constexpr double SamePhase = 1.0 / 256;
 
 QTransform linearPart(const QTransform& t)
 {
@@ -15,12 +20,31 @@ std::size_t bytesOf(const QImage& image)
     return std::size_t(image.sizeInBytes());
 }
 
+QPointF originOf(const QTransform& toDevice)
+{
+    return toDevice.map(QPointF(0, 0));
+}
+
+// The whole-pixel move from 'from' to 'to', or none when the two sit at
+// different places within a pixel: a picture moved by a fraction would be
+// blurred or off by up to half a pixel.
+std::optional<QPoint> wholePixelMove(QPointF from, QPointF to)
+{
+    const QPointF shift = to - from;
+    const double x = std::round(shift.x());
+    const double y = std::round(shift.y());
+    if (std::abs(shift.x() - x) > SamePhase || std::abs(shift.y() - y) > SamePhase)
+        return std::nullopt;
+    return QPoint(int(x), int(y));
+}
+
 } // namespace
 
 bool LayerCache::matches(const Entry& entry, const timeline::Instance& instance, const QTransform& toDevice,
                          const model::ColorTransform& cx) const
 {
-    if (entry.linear != linearPart(toDevice) || !(entry.cx == cx))
+    if (entry.linear != linearPart(toDevice) || !(entry.cx == cx)
+        || !wholePixelMove(entry.origin, originOf(toDevice)))
         return false;
     if (entry.content.placement.matrix == instance.placement.matrix)
         return entry.content == instance;
@@ -30,35 +54,75 @@ bool LayerCache::matches(const Entry& entry, const timeline::Instance& instance,
 }
 
 const LayerCache::Picture* LayerCache::find(const timeline::Instance& instance, const QTransform& toDevice,
-                                            const model::ColorTransform& cx)
+                                            const model::ColorTransform& cx, const QRect& needed)
 {
     const auto it = m_entries.find(&instance);
-    if (it == m_entries.end() || !matches(it->second, instance, toDevice, cx))
+    if (it == m_entries.end() || it->second.picture.image.isNull() || !matches(it->second, instance, toDevice, cx))
         return nullptr;
     Entry& entry = it->second;
-    entry.lastUsed = m_frame;
-    // Whole-pixel moves keep the picture sharp; the fraction is dropped.
-    const QPointF now = toDevice.map(QPointF(0, 0));
-    const QPointF shift = now - entry.picture.origin;
-    entry.picture.topLeft += QPoint(int(std::lround(shift.x())), int(std::lround(shift.y())));
-    entry.picture.origin += QPointF(std::round(shift.x()), std::round(shift.y()));
+    const QPointF now = originOf(toDevice);
+    const QPoint move = *wholePixelMove(entry.picture.origin, now);
+    if (!entry.picture.exact.translated(move).contains(needed))
+        return nullptr;
+    entry.lastFrame = m_frame;
+    entry.lastUse = ++m_uses;
+    entry.origin = now;
+    entry.picture.topLeft += move;
+    entry.picture.exact.translate(move);
+    entry.picture.origin += QPointF(move);
     return &entry.picture;
+}
+
+bool LayerCache::heldStill(const timeline::Instance& instance, const QTransform& toDevice,
+                           const model::ColorTransform& cx)
+{
+    const auto it = m_entries.find(&instance);
+    if (it != m_entries.end() && matches(it->second, instance, toDevice, cx)) {
+        it->second.lastFrame = m_frame;
+        it->second.lastUse = ++m_uses;
+        it->second.origin = originOf(toDevice);
+        return true;
+    }
+    if (it != m_entries.end())
+        erase(it);
+    m_entries.emplace(&instance, Entry{instance, linearPart(toDevice), originOf(toDevice), cx, {}, m_frame, ++m_uses});
+    return false;
 }
 
 void LayerCache::store(const timeline::Instance& instance, const QTransform& toDevice,
                        const model::ColorTransform& cx, Picture picture)
 {
     ++m_drawCount;
-    const auto old = m_entries.find(&instance);
-    if (old != m_entries.end()) {
-        m_bytes -= bytesOf(old->second.picture.image);
-        m_entries.erase(old);
-    }
+    if (const auto old = m_entries.find(&instance); old != m_entries.end())
+        erase(old);
     const std::size_t bytes = bytesOf(picture.image);
-    if (bytes > MaxPictureBytes || m_bytes + bytes > MaxTotalBytes)
+    if (bytes > MaxPictureBytes || !makeRoom(bytes))
         return;
     m_bytes += bytes;
-    m_entries.emplace(&instance, Entry{instance, linearPart(toDevice), cx, std::move(picture), m_frame});
+    m_entries.emplace(&instance,
+                      Entry{instance, linearPart(toDevice), originOf(toDevice), cx, std::move(picture), m_frame, ++m_uses});
+}
+
+void LayerCache::erase(std::unordered_map<const timeline::Instance*, Entry>::iterator at)
+{
+    m_bytes -= bytesOf(at->second.picture.image);
+    m_entries.erase(at);
+}
+
+bool LayerCache::makeRoom(std::size_t bytes)
+{
+    while (m_bytes + bytes > MaxTotalBytes) {
+        auto oldest = m_entries.end();
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (!it->second.picture.image.isNull()
+                && (oldest == m_entries.end() || it->second.lastUse < oldest->second.lastUse))
+                oldest = it;
+        }
+        if (oldest == m_entries.end())
+            return false;
+        erase(oldest);
+    }
+    return true;
 }
 
 void LayerCache::clear()
@@ -70,7 +134,7 @@ void LayerCache::clear()
 void LayerCache::nextFrame()
 {
     std::erase_if(m_entries, [this](const auto& item) {
-        if (item.second.lastUsed + 1 >= m_frame)
+        if (item.second.lastFrame + 1 >= m_frame)
             return false;
         m_bytes -= bytesOf(item.second.picture.image);
         return true;

@@ -1,6 +1,7 @@
 // What the render cache keeps from frame to frame (morph shapes, recoloured
-// bitmaps, gradient stops, contour groups) draws what a cache made fresh for
-// each frame draws: a stale or mixed-up entry shows as a different picture.
+// bitmaps, gradient stops, contour groups, pictures of filtered objects and
+// of costly content that holds still) draws what a cache made fresh for each
+// frame draws: a stale or mixed-up entry shows as a different picture.
 #include "TestPaths.h"
 #include "model/Bitmap.h"
 #include "model/MovieLoader.h"
@@ -15,6 +16,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
 
 using namespace florvane::test;
 using engine::render::ScaleMode;
@@ -30,6 +34,25 @@ QImage drawnWith(engine::render::RenderCache& cache, const engine::Stage& stage,
     return image;
 }
 
+int channelDifference(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
+                     std::abs(qAlpha(a) - qAlpha(b))});
+}
+
+// Pixels further apart than 'tolerance'.
+int pixelsApart(const QImage& a, const QImage& b, int tolerance)
+{
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* la = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* lb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            count += channelDifference(la[x], lb[x]) > tolerance;
+    }
+    return count;
+}
+
 int largestChannelDifference(const QImage& a, const QImage& b)
 {
     int largest = 0;
@@ -37,8 +60,7 @@ int largestChannelDifference(const QImage& a, const QImage& b)
         const auto* la = reinterpret_cast<const QRgb*>(a.constScanLine(y));
         const auto* lb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
         for (int x = 0; x < a.width(); ++x) {
-            largest = std::max({largest, std::abs(qRed(la[x]) - qRed(lb[x])), std::abs(qGreen(la[x]) - qGreen(lb[x])),
-                                std::abs(qBlue(la[x]) - qBlue(lb[x])), std::abs(qAlpha(la[x]) - qAlpha(lb[x]))});
+            largest = std::max(largest, channelDifference(la[x], lb[x]));
         }
     }
     return largest;
@@ -93,10 +115,8 @@ TEST(RenderCacheReference, KeptEntriesDrawAsFreshOnes)
         engine::Stage stage(engine::model::loadMovieFile(path, engine::model::Decoding::OnFirstUse));
         engine::render::RenderCache kept;
         for (int frame = 0; frame < 60; ++frame) {
-            // Pictures of filtered and cached objects are reused when only
-            // moved, which can shift their anti-aliasing (up to 7 levels seen
-            // on the subway movie); they have their own checks, so this one
-            // leaves them out.
+            // Kept pictures have their own checks below; without them every
+            // other kept entry draws within a level of a fresh one.
             kept.layers().clear();
             engine::render::RenderCache fresh;
             ASSERT_LE(largestChannelDifference(drawnWith(kept, stage, size), drawnWith(fresh, stage, size)), 1)
@@ -106,5 +126,80 @@ TEST(RenderCacheReference, KeptEntriesDrawAsFreshOnes)
     }
     EXPECT_GT(movies, 0) << "none of the chosen corpus movies is there";
 }
+
+// The same movies with kept pictures of filtered objects and of costly
+// content that holds still, played and jumped about.
+class RenderCacheCorpus : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        const QString dir = corpusDir();
+        if (dir.isEmpty())
+            GTEST_SKIP() << "corpus folder not found (set FLORVANE_CORPUS_DIR); cache reference check skipped";
+        const QString path = QDir(dir).filePath(QString::fromUtf8(GetParam()));
+        if (!QFile::exists(path))
+            GTEST_SKIP() << GetParam() << " is not in the corpus";
+        m_stage = std::make_unique<engine::Stage>(
+            engine::model::loadMovieFile(path, engine::model::Decoding::OnFirstUse));
+    }
+
+    // A frame drawn through the kept cache, which reuses what it can, is
+    // what a cache made for this frame alone draws. Drawing the same frame
+    // twice lets pictures of what held still be made, then reused.
+    void expectKeptDrawsAsFresh(const std::string& where)
+    {
+        for (int round = 0; round < 2; ++round)
+            ASSERT_LE(keptPixelsApart(), MaxPixelsApart) << GetParam() << " " << where << " round " << round;
+    }
+
+    // A picture put down in one step rounds a level or two apart from its
+    // fills laid one by one. And one-pixel lines are traced a pixel apart
+    // here and there when the same place is reached through another
+    // translation (as a picture's own image does), so a few pixels may
+    // differ further; a stale or misplaced picture differs over its area.
+    int keptPixelsApart()
+    {
+        engine::render::RenderCache fresh;
+        return pixelsApart(drawnWith(m_kept, *m_stage, m_size), drawnWith(fresh, *m_stage, m_size), 2);
+    }
+    static constexpr int MaxPixelsApart = 40;
+
+    std::unique_ptr<engine::Stage> m_stage;
+    engine::render::RenderCache m_kept;
+    const QSize m_size{400, 300};
+};
+
+TEST_P(RenderCacheCorpus, KeptEntriesDrawAsFreshOnesWhilePlaying)
+{
+    for (int frame = 0; frame < 60; ++frame) {
+        ASSERT_LE(keptPixelsApart(), MaxPixelsApart) << GetParam() << " frame " << frame;
+        m_stage->advance();
+    }
+}
+
+// Gotos back and forth rebuild display lists: instances come and go at the
+// same addresses, sprites restart, objects jump by any amount.
+TEST_P(RenderCacheCorpus, KeptEntriesDrawAsFreshOnesAcrossRandomGotos)
+{
+    std::mt19937 random(20261213);
+    std::uniform_int_distribution<int> frames(0, std::max(0, m_stage->frameCount() - 1));
+    for (int jump = 0; jump < 24; ++jump) {
+        const int target = frames(random);
+        m_stage->gotoFrame(target);
+        expectKeptDrawsAsFresh("after a goto to frame " + std::to_string(target));
+        m_stage->advance();
+        expectKeptDrawsAsFresh("one frame after frame " + std::to_string(target));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Movies, RenderCacheCorpus,
+                         testing::Values("bf_ag_focal.swf", "mj_lo06_1349f.swf", "oic_06_sun.swf",
+                                         "au_planerotator.swf", "psc_roulette_v5.swf", "gl_subway_window_as3.swf",
+                                         "pi2001_intro.swf"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             name = name.substr(0, name.find('.'));
+                             return name;
+                         });
 
 } // namespace

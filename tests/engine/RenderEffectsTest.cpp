@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace florvane::test;
@@ -258,4 +260,62 @@ TEST(RenderEffects, CachedPictureFollowsMovesAndRedrawsOnScale)
     const QImage scaled = draw(*player, {200, 100}, cache);
     EXPECT_EQ(pictures.drawCount(), 3) << "a scaled object redraws";
     EXPECT_TRUE(near(scaled, 115, 85, qRgb(255, 0, 0)));
+}
+
+namespace {
+
+// Two gradients over most of the stage: costly enough to be kept once still.
+SwfWriter stillGradients()
+{
+    SwfWriter w = stage();
+    ShapeDesc d(3);
+    const QRectF box(0, 0, tw(200), tw(100));
+    d.rectangle(tw(10), tw(5), tw(170), tw(85),
+                d.addLinearGradient(box, {{0, {255, 0, 0, 255}}, {255, {0, 0, 255, 255}}}));
+    d.rectangle(tw(30), tw(15), tw(130), tw(65),
+                d.addRadialGradient(box, {{0, {255, 255, 255, 160}}, {255, {0, 255, 0, 40}}}));
+    w.defineShape(1, d);
+    w.place({.depth = 1, .character = 1});
+    w.showFrame();
+    w.showFrame();
+    w.place({.depth = 1, .move = true, .matrix = QTransform::fromTranslate(tw(4), 0)});
+    w.showFrame();
+    // A quarter of a stage pixel is half a device pixel at twice the size.
+    w.place({.depth = 1, .move = true, .matrix = QTransform::fromTranslate(tw(4.25), 0)});
+    return w;
+}
+
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return largest;
+}
+
+} // namespace
+
+TEST(RenderEffects, StillCostlyContentIsKeptAndRedrawnOffTheGrid)
+{
+    SwfWriter w = stillGradients();
+    auto player = playerOf(w);
+    const QSize size(400, 200);
+    engine::render::RenderCache cache;
+    const engine::render::LayerCache& pictures = cache.layers();
+    struct Step {
+        const char* what;
+        int pictures; // drawn so far
+    };
+    for (const Step& step : {Step{"first seen: drawn, not kept", 0}, Step{"held still: kept", 1},
+                             Step{"moved by whole pixels: reused", 1}, Step{"moved half a pixel: drawn afresh", 1}}) {
+        engine::render::RenderCache fresh;
+        EXPECT_LE(largestDifference(draw(*player, size, cache), draw(*player, size, fresh)), 2) << step.what;
+        EXPECT_EQ(pictures.drawCount(), step.pictures) << step.what;
+        player->advance();
+    }
 }
