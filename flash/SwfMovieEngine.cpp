@@ -56,6 +56,7 @@ void SwfMovieEngine::load(const QString& path)
     engine::StageOptions options;
     options.diagnostics = &diagnostics_;
     options.events = mixer_.get();
+    options.mediaSound = mixer_.get();
     options.scripts =
         std::make_unique<engine::script::VmScriptHost>(*scripts_, diagnostics_, engine::script::limitsOf(*movie));
     stage_ = std::make_unique<engine::Stage>(std::move(movie), std::move(options));

@@ -7,10 +7,12 @@
 // and the headless WAV writer hear the same thing.
 
 #include "EventSound.h"
+#include "MediaSound.h"
 #include "StreamSound.h"
 #include "io/Diagnostics.h"
 #include "model/Movie.h"
 #include "timeline/FrameEventSink.h"
+#include "timeline/MediaSoundSink.h"
 
 #include <map>
 #include <memory>
@@ -20,7 +22,7 @@
 
 namespace engine::audio {
 
-class SoundMixer final : public timeline::FrameEventSink {
+class SoundMixer final : public timeline::FrameEventSink, public timeline::MediaSoundSink {
 public:
     SoundMixer(std::shared_ptr<const model::Movie> movie, int outputRate, io::Diagnostics& diagnostics);
     ~SoundMixer() override;
@@ -52,6 +54,15 @@ public:
     void stopAllSounds() override;
     void buttonSound(const model::ButtonSound& sound) override;
 
+    // The sound of video files that scripts play.
+    void mediaSoundStart(timeline::MediaSoundKey key, const timeline::MediaSoundFormat& format) override;
+    void mediaSoundPacket(timeline::MediaSoundKey key, std::span<const std::uint8_t> packet,
+                          double skipSeconds) override;
+    void mediaSoundPaused(timeline::MediaSoundKey key, bool paused) override;
+    void mediaSoundStop(timeline::MediaSoundKey key) override;
+    std::optional<double> mediaSoundPlayed(timeline::MediaSoundKey key) override;
+    double mediaSoundQueued(timeline::MediaSoundKey key) override;
+
 private:
     std::shared_ptr<const DecodedSound> decoded(const model::Sound& sound);
     // Starts the timeline's stream afresh at the block of 'frame', if any.
@@ -70,6 +81,7 @@ private:
     std::map<timeline::TimelineKey, std::unique_ptr<StreamSound>> m_streams;
     // Where each timeline with a stream stands, to resume from after a pause.
     std::map<timeline::TimelineKey, Shown> m_shown;
+    std::map<timeline::MediaSoundKey, std::unique_ptr<MediaSound>> m_media;
     bool m_paused = false;
 };
 

@@ -26,6 +26,7 @@ namespace engine::script {
 struct Frame;
 struct CodeBlock;
 class DisplayBinding;
+class MediaBinding;
 
 // What scripts reach outside the VM.
 class VmHost {
@@ -84,6 +85,9 @@ public:
     // then find their children by instance name.
     void setDisplay(DisplayBinding* display) { display_ = display; }
     DisplayBinding* display() const { return display_; }
+    // The video files scripts play, when the VM runs on a stage.
+    void setMedia(MediaBinding* media) { media_ = media; }
+    MediaBinding* media() const { return media_; }
     Object* root() const { return root_; }
 
     // The movie's clock: getTimer() and due interval callbacks.
@@ -203,6 +207,7 @@ private:
     Object* global_ = nullptr;
     Object* root_ = nullptr;
     DisplayBinding* display_ = nullptr;
+    MediaBinding* media_ = nullptr;
     Object* objectPrototype_ = nullptr;
     Object* functionPrototype_ = nullptr;
     Object* arrayPrototype_ = nullptr;

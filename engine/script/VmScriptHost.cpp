@@ -55,6 +55,7 @@ VmLimits limitsOf(const model::Movie& movie)
 VmScriptHost::VmScriptHost(VmHost& host, io::Diagnostics& diagnostics, VmLimits limits)
     : vm_(host, diagnostics, limits)
 {
+    vm_.setMedia(&media_);
 }
 
 Object* VmScriptHost::timelineObject(const timeline::Instance* instance)
@@ -89,6 +90,8 @@ void VmScriptHost::tickStarting()
     // Timers run on the movie's clock: one frame's time per tick.
     if (timeline::TimelineDriver* driver = display_.driver())
         vm_.advanceClock(1000.0 / std::max(driver->movie().frameRate, 0.01));
+    // What video files did since the last tick, before clips hear enterFrame.
+    media_.deliver();
     display_.dispatchToAll(ClipEnterFrame, "onEnterFrame");
 }
 

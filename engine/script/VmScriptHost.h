@@ -6,6 +6,7 @@
 // plain object that keeps its variables.
 
 #include "DisplayBinding.h"
+#include "MediaBinding.h"
 #include "Vm.h"
 #include "timeline/ScriptHost.h"
 
@@ -31,6 +32,7 @@ public:
     void tickStarting() override;
     void input(const timeline::ScriptInput& event) override;
     bool pointerOverButton() const override { return display_.pointerOverButton(); }
+    void attachMedia(timeline::MediaStreams& media) override { media_.attach(media); }
 
     // The object standing for a timeline (null: the root).
     Object* timelineObject(const timeline::Instance* instance);
@@ -40,6 +42,7 @@ public:
 private:
     Vm vm_;
     DisplayBinding display_{vm_};
+    MediaBinding media_{vm_};
     // By instance serial (never reused), so a new instance at a freed address
     // does not inherit another's variables; the root has its own key.
     std::unordered_map<std::uint64_t, Object*> timelines_;

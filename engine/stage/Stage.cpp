@@ -7,9 +7,11 @@
 #include "script/FrameControlHost.h"
 #include "timeline/DisplayList.h"
 #include "timeline/FrameEventSink.h"
+#include "video/FileStreams.h"
 
 #include <QPainter>
 
+#include <chrono>
 #include <cmath>
 
 namespace engine {
@@ -18,10 +20,13 @@ Stage::Stage(std::shared_ptr<const model::Movie> movie, StageOptions options)
     : m_scripts(options.scripts ? std::move(options.scripts)
                                 : std::make_unique<script::FrameControlHost>(options.diagnostics)),
       m_options(std::move(options)),
+      m_files(std::make_unique<video::FileStreams>(m_options.mediaSound, m_options.diagnostics)),
       m_cache(std::make_unique<render::RenderCache>())
 {
-    m_cache->setVideoSource(std::make_unique<VideoPicturesSource>(m_options.diagnostics));
+    m_cache->setVideoSource(std::make_unique<VideoPicturesSource>(m_options.diagnostics, *m_files));
     m_clock.setFrameRate(movie->frameRate);
+    // Before the first frame's scripts run: they may play video at once.
+    m_scripts->attachMedia(*m_files);
     m_player = std::make_unique<timeline::MoviePlayer>(
         std::move(movie), timeline::PlayerHosts{m_scripts.get(), m_options.events, m_options.diagnostics});
 }
@@ -36,6 +41,13 @@ const model::Movie& Stage::movie() const
 void Stage::startClock(Clock::time_point now)
 {
     m_clock.start(now);
+    m_lastTick = now;
+}
+
+void Stage::advance()
+{
+    m_files->advance(1.0 / std::max(m_clock.frameRate(), 0.01));
+    m_player->advance();
 }
 
 int Stage::tick(Clock::time_point now)
@@ -48,6 +60,10 @@ int Stage::tick(Clock::time_point now)
         lead = m_options.events->streamLead(m_clock.frameRate());
     const int due = lead && std::abs(*lead) < maxSensibleLead ? m_clock.ticksDueFollowing(now, *lead)
                                                               : m_clock.ticksDue(now);
+    // Video files keep the wall clock's time, whatever the frames do.
+    if (m_lastTick && now > *m_lastTick)
+        m_files->advance(std::chrono::duration<double>(now - *m_lastTick).count());
+    m_lastTick = now;
     for (int i = 0; i < due; ++i)
         m_player->advance();
     return due;
@@ -77,7 +93,9 @@ QRegion Stage::takeDamage(const QRectF& area, render::ScaleMode mode)
 {
     const QRect whole = area.toAlignedRect();
     QRegion damage;
-    if (!m_damageBase || m_damageArea != area || m_damageMode != mode)
+    // A video file's new picture changes no display list.
+    const bool videoChanged = m_files->takePicturesChanged();
+    if (!m_damageBase || m_damageArea != area || m_damageMode != mode || videoChanged)
         damage = whole;
     else
         render::addDamage(*m_damageBase, displayList(), viewTransform(area, mode), *m_cache, damage);

@@ -29,6 +29,12 @@ class FrameEventSink;
 namespace engine::render {
 class RenderCache;
 }
+namespace engine::timeline {
+class MediaSoundSink;
+}
+namespace engine::video {
+class FileStreams;
+}
 
 namespace engine {
 
@@ -39,6 +45,9 @@ struct StageOptions {
     timeline::FrameEventSink* events = nullptr;
     // Hears what the engine passed over; null discards it. Not owned.
     io::Diagnostics* diagnostics = nullptr;
+    // Plays the sound of video files that scripts play, and is their clock
+    // while it is heard; may be null (silent, timed by the ticks). Not owned.
+    timeline::MediaSoundSink* mediaSound = nullptr;
 };
 
 class Stage {
@@ -61,8 +70,9 @@ public:
     void play() { m_player->play(); }
     void stop() { m_player->stop(); }
     void gotoFrame(int frame) { m_player->gotoFrame(frame); }
-    // One frame tick, whatever the clock says.
-    void advance() { m_player->advance(); }
+    // One frame tick, whatever the clock says: video files that scripts
+    // play move on by one frame's time.
+    void advance();
     const timeline::DisplayList& displayList() const { return m_player->displayList(); }
 
     // The clock: ticks at the movie's frame rate from 'now'.
@@ -73,6 +83,9 @@ public:
     // once while behind).
     int tick(Clock::time_point now);
     Clock::time_point nextTick() const { return m_clock.nextTick(); }
+
+    // The video files the movie's scripts play.
+    video::FileStreams& videoFiles() { return *m_files; }
 
     // Pointer input in stage twips; each returns whether the picture may have
     // changed.
@@ -118,9 +131,11 @@ public:
 private:
     std::unique_ptr<timeline::ScriptHost> m_scripts;
     StageOptions m_options;
+    std::unique_ptr<video::FileStreams> m_files;
     std::unique_ptr<render::RenderCache> m_cache;
     std::unique_ptr<timeline::MoviePlayer> m_player;
     timeline::FrameClock m_clock;
+    std::optional<Clock::time_point> m_lastTick; // video files follow the wall clock from here
     std::set<int> m_keysDown;
     // What the last takeDamage call saw.
     std::optional<timeline::DisplayList> m_damageBase;

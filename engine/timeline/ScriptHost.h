@@ -10,6 +10,8 @@
 
 namespace engine::timeline {
 
+class MediaStreams;
+
 struct Instance;
 struct TimelineState;
 class TimelineDriver;
@@ -78,6 +80,9 @@ public:
     virtual void input(const ScriptInput& event) { (void)event; }
     // Whether the pointer is over a clip that acts as a button.
     virtual bool pointerOverButton() const { return false; }
+    // The video files scripts may play; given once, before the first frame
+    // runs, and outliving the host's use of it.
+    virtual void attachMedia(MediaStreams& media) { (void)media; }
 };
 
 } // namespace engine::timeline
