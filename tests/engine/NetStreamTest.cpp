@@ -5,19 +5,24 @@
 #include "MediaFileFixture.h"
 #include "PixelChecks.h"
 #include "ScriptTestSupport.h"
+#include "TestPaths.h"
 #include "SwfWriter.h"
 #include "VideoTags.h"
+#include "audio/SoundMixer.h"
 #include "io/TagCode.h"
 #include "model/MovieLoader.h"
 #include "script/VmScriptHost.h"
 #include "stage/Stage.h"
+#include "video/FileStreams.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,11 +69,11 @@ std::string playing(const std::string& name)
 
 // A movie of one frame per script (the last one stops), with a video
 // character of the stage's size named "vid" at depth 1.
-QByteArray videoScriptMovie(const std::vector<std::string>& frameScripts, int framesPerSecond)
+QByteArray videoScriptMovie(const std::vector<std::string>& frameScripts, int framesPerSecond, QSize size)
 {
-    SwfWriter movie(8, StageWidth, StageHeight, framesPerSecond);
+    SwfWriter movie(8, size.width(), size.height(), framesPerSecond);
     movie.rawTag(engine::io::code(engine::io::TagCode::DefineVideoStream),
-                 defineVideoStreamBody(1, 0, StageWidth, StageHeight, 0, false, 2));
+                 defineVideoStreamBody(1, 0, size.width(), size.height(), 0, false, 2));
     Placement p;
     p.character = 1;
     p.name = "vid";
@@ -98,14 +103,15 @@ struct VideoStage {
     std::string outsidePath(const char* name) const { return root.filePath(QString::fromLatin1(name)).toStdString(); }
 
     // Movies tick at the files' frame rate unless told otherwise.
-    void start(const std::vector<std::string>& frameScripts, int framesPerSecond = FileFrameRate)
+    void start(const std::vector<std::string>& frameScripts, int framesPerSecond = FileFrameRate,
+               QSize size = QSize(StageWidth, StageHeight))
     {
         log.folder = root.filePath(QStringLiteral("movie")).toStdString();
         engine::StageOptions options;
         options.scripts = std::make_unique<engine::script::VmScriptHost>(log, diagnostics);
         options.diagnostics = &diagnostics;
         stage = std::make_unique<engine::Stage>(
-            engine::model::loadMovie(videoScriptMovie(frameScripts, framesPerSecond)), std::move(options));
+            engine::model::loadMovie(videoScriptMovie(frameScripts, framesPerSecond, size)), std::move(options));
     }
     void ticks(int count)
     {
@@ -318,5 +324,169 @@ TEST(NetStream, CutFilePlaysWhatItHasAndStops)
     EXPECT_NE(run.picture().pixelColor(80, 60), QColor(Qt::white)) << "pictures before the cut were shown";
     EXPECT_TRUE(run.reported("cut short")) << "the cut is reported";
 }
+
+} // namespace
+
+namespace {
+
+// The file's sound through the mixer, which leads the pictures: no time
+// passes for them until sound has been played, and a pause silences both.
+TEST(NetStreamSound, PicturesFollowTheSoundTheMixerPlays)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("tone.mp4")).toStdString();
+    try {
+        writeMediaFile(path, {});
+    } catch (const std::exception& e) {
+        GTEST_SKIP() << "this system cannot write the fixture: " << e.what();
+    }
+    constexpr int Rate = 48000;
+    DiagnosticLog diagnostics;
+    engine::audio::SoundMixer mixer(engine::model::loadMovie(SwfWriter(8).toBytes()), Rate, diagnostics);
+    engine::video::FileStreams files(&mixer, &diagnostics);
+    const auto stream = files.createStream();
+    files.play(stream, path);
+    files.advance(0.5);
+    EXPECT_EQ(files.time(stream), 0.0) << "ticks alone do not move a stream whose sound is heard";
+
+    std::vector<float> mix(std::size_t(Rate * 0.8) * 2);
+    mixer.render(mix);
+    double energy = 0;
+    for (float sample : mix)
+        energy += double(sample) * sample;
+    EXPECT_GT(energy / double(mix.size()), 0.01) << "the tone is heard";
+    files.advance(0);
+    EXPECT_NEAR(files.time(stream), 0.8, 0.01);
+
+    files.pause(stream, true);
+    std::vector<float> quiet(std::size_t(Rate * 0.2) * 2);
+    mixer.render(quiet);
+    EXPECT_TRUE(std::all_of(quiet.begin(), quiet.end(), [](float s) { return s == 0.0f; }));
+    files.advance(0.5);
+    EXPECT_NEAR(files.time(stream), 0.8, 0.01) << "paused";
+    EXPECT_TRUE(diagnostics.messages.empty()) << diagnostics.messages.front();
+}
+
+} // namespace
+
+namespace {
+
+int clampByte(double v) { return std::clamp(int(std::lround(v)), 0, 255); }
+
+// The file decoded by libavformat and libavcodec alone, from its start: the
+// last picture due at 'seconds', converted with the BT.601 formula.
+QImage referencePicture(const std::string& path, double seconds)
+{
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+        return {};
+    auto closeInput = [](AVFormatContext* f) { avformat_close_input(&f); };
+    std::unique_ptr<AVFormatContext, decltype(closeInput)> format(raw, closeInput);
+    avformat_find_stream_info(format.get(), nullptr);
+    const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0)
+        return {};
+    const AVStream* stream = format->streams[index];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    std::unique_ptr<AVCodecContext, media_fixture::FreeContext> context(avcodec_alloc_context3(codec));
+    avcodec_parameters_to_context(context.get(), stream->codecpar);
+    if (avcodec_open2(context.get(), codec, nullptr) < 0)
+        return {};
+    const double start = format->start_time == AV_NOPTS_VALUE ? 0 : double(format->start_time) / AV_TIME_BASE;
+    std::unique_ptr<AVPacket, media_fixture::FreePacket> packet(av_packet_alloc());
+    std::unique_ptr<AVFrame, media_fixture::FreeFrame> frame(av_frame_alloc());
+    std::unique_ptr<AVFrame, media_fixture::FreeFrame> due(av_frame_alloc());
+    bool later = false;
+    auto receive = [&] {
+        while (!later && avcodec_receive_frame(context.get(), frame.get()) == 0) {
+            if (double(frame->best_effort_timestamp) * av_q2d(stream->time_base) - start > seconds) {
+                later = true;
+                break;
+            }
+            av_frame_unref(due.get());
+            av_frame_move_ref(due.get(), frame.get());
+        }
+    };
+    while (!later && av_read_frame(format.get(), packet.get()) >= 0) {
+        if (packet->stream_index == index && avcodec_send_packet(context.get(), packet.get()) >= 0)
+            receive();
+        av_packet_unref(packet.get());
+    }
+    if (!due->data[0] || due->format != AV_PIX_FMT_YUV420P)
+        return {};
+    QImage image(due->width, due->height, QImage::Format_RGB32);
+    for (int y = 0; y < due->height; ++y) {
+        for (int x = 0; x < due->width; ++x) {
+            const double luma = 1.164 * (due->data[0][y * due->linesize[0] + x] - 16);
+            const double u = due->data[1][(y / 2) * due->linesize[1] + x / 2] - 128;
+            const double v = due->data[2][(y / 2) * due->linesize[2] + x / 2] - 128;
+            image.setPixel(x, y, qRgb(clampByte(luma + 1.596 * v), clampByte(luma - 0.392 * u - 0.813 * v),
+                                      clampByte(luma + 2.017 * u)));
+        }
+    }
+    return image;
+}
+
+double meanDifference(const QImage& a, const QImage& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+struct CorpusFile {
+    const char* name;
+    int width;
+    int height;
+    double frameSeconds;
+};
+
+class NetStreamCorpus : public testing::TestWithParam<CorpusFile> {};
+
+// The corpus's external videos (an MP4 named ".flv" with H.264 and AAC, and
+// a real FLV with VP6 and MP3) played by a script: after 25 ticks at 10
+// fps, and a tick after a seek to 20.25 s, the picture drawn at the file's
+// own size is libavcodec's picture of that time.
+TEST_P(NetStreamCorpus, PicturesMatchTheLibrarysDecodingAtTheirTime)
+{
+    const CorpusFile& c = GetParam();
+    const QString corpus = corpusDir();
+    const QString source = QDir(corpus).filePath(QString::fromLatin1(c.name));
+    if (corpus.isEmpty() || !QFile::exists(source))
+        GTEST_SKIP() << c.name << " is not in the corpus folder";
+    VideoStage run;
+    ASSERT_TRUE(QFile::copy(source, QString::fromStdString(run.path("video.flv"))));
+    std::vector<std::string> frames(40);
+    frames[0] = playing("video.flv");
+    frames[26] = R"(push 20.25, 1, "ns"; getVariable; push "seek"; callMethod; pop)";
+    run.start(frames, 10, QSize(c.width, c.height));
+    for (auto [ticks, seconds] : {std::pair{25, 2.5}, std::pair{2, 20.35}}) {
+        run.ticks(ticks);
+        const QImage reference = referencePicture(run.path("video.flv"), seconds);
+        ASSERT_FALSE(reference.isNull()) << seconds;
+        ASSERT_EQ(reference.size(), QSize(c.width, c.height));
+        const QImage drawn = run.picture().convertToFormat(QImage::Format_RGB32);
+        // Chroma sampling and rounding differ a little between conversions;
+        // the pictures a frame before and after must still differ more.
+        const double due = meanDifference(drawn, reference);
+        EXPECT_LT(due, 2.0) << "at " << seconds << " s";
+        for (double neighbour : {seconds - c.frameSeconds, seconds + c.frameSeconds})
+            EXPECT_LT(due, meanDifference(drawn, referencePicture(run.path("video.flv"), neighbour)))
+                << "at " << seconds << " s, against the picture of " << neighbour << " s";
+    }
+    EXPECT_TRUE(run.diagnostics.messages.empty()) << run.diagnostics.messages.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, NetStreamCorpus,
+                         testing::Values(CorpusFile{"03_03_04a_video.flv", 700, 525, 1 / 29.97},
+                                         CorpusFile{"07_04_02.flv", 368, 272, 1 / 15.0}),
+                         [](const testing::TestParamInfo<CorpusFile>& info) {
+                             return std::string(info.param.name[0] == '0' && info.param.name[1] == '3' ? "Mp4H264Aac"
+                                                                                                       : "FlvVp6Mp3");
+                         });
 
 } // namespace
