@@ -7,6 +7,7 @@
 #include "ScriptTestSupport.h"
 #include "TestPaths.h"
 #include "SwfWriter.h"
+#include "ToolRun.h"
 #include "VideoTags.h"
 #include "audio/SoundMixer.h"
 #include "io/TagCode.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -243,6 +245,54 @@ TEST(NetStream, VideoObjectReportsDecodedSizeDetachesAndClears)
     EXPECT_TRUE(pixelNear(run.picture(), 80, 60, mediaFrameColor(3), 24)) << "the next picture shows again";
     run.ticks(1); // frame 5 detaches
     EXPECT_TRUE(pixelNear(run.picture(), 80, 60, background, 0)) << "attachVideo(null) detaches";
+}
+
+// A window repaints what takeDamage says; a new picture of a file changes
+// no display list, yet must be repainted, and a paused one must not.
+TEST(NetStream, NewPicturesDamageTheViewAndPausedOnesDoNot)
+{
+    VideoStage run;
+    try {
+        writeMediaFile(run.path("clip.mp4"), {});
+    } catch (const std::exception& e) {
+        GTEST_SKIP() << "this system cannot write the fixture: " << e.what();
+    }
+    run.start({playing("clip.mp4"), "", "", R"(push 0, "ns"; getVariable; push "pause"; callMethod; pop)"});
+    const QRectF area(0, 0, StageWidth, StageHeight);
+    const auto mode = engine::render::ScaleMode::ShowAll;
+    run.stage->takeDamage(area, mode);
+    run.ticks(1);
+    EXPECT_FALSE(run.stage->takeDamage(area, mode).isEmpty()) << "the first picture";
+    run.ticks(1);
+    EXPECT_FALSE(run.stage->takeDamage(area, mode).isEmpty()) << "the next picture";
+    run.ticks(2); // paused on the second
+    run.stage->takeDamage(area, mode);
+    run.ticks(2);
+    EXPECT_TRUE(run.stage->takeDamage(area, mode).isEmpty()) << "paused: nothing changed";
+}
+
+// florvane-tool run plays the video a script asks for, from the movie's
+// folder, and draws the picture due after the last tick.
+TEST(NetStream, RunCommandDrawsThePictureDueAfterItsTicks)
+{
+    VideoStage run;
+    try {
+        writeMediaFile(run.path("clip.flv"), {});
+    } catch (const std::exception& e) {
+        GTEST_SKIP() << "this system cannot write the fixture: " << e.what();
+    }
+    QFile movie(QString::fromStdString(run.path("movie.swf")));
+    ASSERT_TRUE(movie.open(QIODevice::WriteOnly));
+    movie.write(videoScriptMovie({playing("clip.flv")}, FileFrameRate, QSize(StageWidth, StageHeight)));
+    movie.close();
+    const QString png = QString::fromStdString(run.path("after.png"));
+    const ToolRun r = runProgram(QStringLiteral(FLORVANE_TOOL_PATH),
+                                 {QStringLiteral("run"), movie.fileName(), QStringLiteral("--frames"),
+                                  QStringLiteral("8"), QStringLiteral("--out"), png});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(), "NetStream.Play.Start\nmeta 64x48 @10\nNetStream.Buffer.Full\n");
+    // The first tick shows frame 0 of the movie; seven more move the file on.
+    EXPECT_TRUE(pixelNear(QImage(png), StageWidth / 2, StageHeight / 2, mediaFrameColor(7), 24));
 }
 
 struct BadInputCase {
