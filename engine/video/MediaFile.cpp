@@ -148,11 +148,15 @@ MediaFile::Read MediaFile::read(AVPacket& packet)
 
 bool MediaFile::seek(double seconds)
 {
+    AVFormatContext* format = format_.get();
     const auto target = std::int64_t(std::llround((seconds + startSeconds_) * AV_TIME_BASE));
-    if (avformat_seek_file(format_.get(), -1, INT64_MIN, target, target, 0) >= 0)
+    // The key frame at or before the time; else the first one after it (a
+    // file whose first key frame comes a little after its start); else, for
+    // the start, back to the first byte.
+    if (avformat_seek_file(format, -1, INT64_MIN, target, target, 0) >= 0
+        || avformat_seek_file(format, -1, INT64_MIN, target, INT64_MAX, 0) >= 0)
         return true;
-    // Some containers can only seek backwards to a key frame.
-    return av_seek_frame(format_.get(), -1, target, AVSEEK_FLAG_BACKWARD) >= 0;
+    return seconds <= 0 && avformat_seek_file(format, -1, 0, 0, 0, AVSEEK_FLAG_BYTE) >= 0;
 }
 
 double MediaFile::seconds(int index, std::int64_t timestamp) const

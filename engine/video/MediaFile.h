@@ -36,7 +36,8 @@ public:
     enum class Read { Packet, End, Damaged };
     // The next packet in file order. A file cut short or damaged ends there.
     Read read(AVPacket& packet);
-    // Moves reading to the key frame at or before 'seconds'.
+    // Moves reading to the key frame at or before 'seconds' (or the first
+    // one after, when there is none before).
     bool seek(double seconds);
     // A time stamp of stream 'index' in seconds from the start of the file.
     double seconds(int index, std::int64_t timestamp) const;

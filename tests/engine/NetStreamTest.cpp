@@ -247,6 +247,25 @@ TEST(NetStream, VideoObjectReportsDecodedSizeDetachesAndClears)
     EXPECT_TRUE(pixelNear(run.picture(), 80, 60, background, 0)) << "attachVideo(null) detaches";
 }
 
+// FLV after AAC's priming has its first key frame a little after 0: a
+// seek back to the start must still land there.
+TEST(NetStream, SeekBackToTheStartOfAnFlv)
+{
+    VideoStage run;
+    try {
+        writeMediaFile(run.path("clip.flv"), {"flv", AV_CODEC_ID_FLV1, 20, 10, 64, 48, 0, true});
+    } catch (const std::exception& e) {
+        GTEST_SKIP() << "this system cannot write the fixture: " << e.what();
+    }
+    run.start({playing("clip.flv"), "", "", "", "", "", R"(push 0, 1, "ns"; getVariable; push "seek"; callMethod; pop)"});
+    run.ticks(6);
+    EXPECT_TRUE(pixelNear(run.picture(), 80, 60, mediaFrameColor(5), 24));
+    run.takeTraces();
+    run.ticks(1);
+    EXPECT_EQ(run.takeTraces(), (Lines{"NetStream.Seek.Notify", "NetStream.Buffer.Full"}));
+    EXPECT_TRUE(pixelNear(run.picture(), 80, 60, mediaFrameColor(0), 24)) << "the first picture, due until 0.123 s";
+}
+
 // A window repaints what takeDamage says; a new picture of a file changes
 // no display list, yet must be repainted, and a paused one must not.
 TEST(NetStream, NewPicturesDamageTheViewAndPausedOnesDoNot)
