@@ -27,6 +27,7 @@ public:
     bool gotoFrame(int frame) override { return inner_.gotoFrame(frame); }
     bool hasLabel(std::string_view label) const override { return inner_.hasLabel(label); }
     bool gotoLabel(std::string_view label) override { return inner_.gotoLabel(label); }
+    void stopAllSounds() override { inner_.stopAllSounds(); }
 
 private:
     timeline::TimelineControl& inner_;
@@ -50,6 +51,7 @@ public:
     bool isPlaying() const override { return inner_->isPlaying(); }
     void play() override { inner_->play(); }
     void stop() override { inner_->stop(); }
+    void stopAllSounds() override { inner_->stopAllSounds(); }
     bool gotoFrame(int frame) override
     {
         if (binding_.isWalked(clip_)) {

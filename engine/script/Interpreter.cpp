@@ -613,8 +613,11 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             if (auto* c = control())
                 c->stop();
             break;
-        case Op::ToggleQuality: // ToggleQuality
-        case Op::StopSounds: // StopSounds: the stage's sound sink owns sounds
+        case Op::ToggleQuality: // the picture is always drawn at its best
+            break;
+        case Op::StopSounds:
+            if (auto* c = control())
+                c->stopAllSounds();
             break;
         case Op::GotoFrame:
             // The playhead stops there; compilers add a Play for gotoAndPlay.

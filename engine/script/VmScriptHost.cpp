@@ -20,6 +20,7 @@ public:
     bool isPlaying() const override { return inner_.isPlaying(); }
     void play() override { inner_.play(); }
     void stop() override { inner_.stop(); }
+    void stopAllSounds() override { inner_.stopAllSounds(); }
     bool gotoFrame(int frame) override
     {
         bool changed = inner_.gotoFrame(frame);

@@ -4,7 +4,7 @@
 
 #include "render/Damage.h"
 #include "render/RenderCache.h"
-#include "script/FrameControlHost.h"
+#include "script/VmScriptHost.h"
 #include "timeline/DisplayList.h"
 #include "timeline/FrameEventSink.h"
 #include "video/FileStreams.h"
@@ -16,9 +16,28 @@
 
 namespace engine {
 
+namespace {
+
+// Trace output nobody reads.
+struct DroppedScriptOutput final : script::VmHost {
+    void trace(std::string_view) override {}
+};
+
+} // namespace
+
+std::unique_ptr<timeline::ScriptHost> Stage::ownScripts(const model::Movie& movie, StageOptions& options,
+                                                        std::unique_ptr<script::VmHost>& output,
+                                                        io::Diagnostics& fallbackDiagnostics)
+{
+    if (options.scripts)
+        return std::move(options.scripts);
+    output = std::make_unique<DroppedScriptOutput>();
+    io::Diagnostics& diagnostics = options.diagnostics ? *options.diagnostics : fallbackDiagnostics;
+    return std::make_unique<script::VmScriptHost>(*output, diagnostics, script::limitsOf(movie));
+}
+
 Stage::Stage(std::shared_ptr<const model::Movie> movie, StageOptions options)
-    : m_scripts(options.scripts ? std::move(options.scripts)
-                                : std::make_unique<script::FrameControlHost>(options.diagnostics)),
+    : m_scripts(ownScripts(*movie, options, m_scriptOutput, m_silentDiagnostics)),
       m_options(std::move(options)),
       m_files(std::make_unique<video::FileStreams>(m_options.mediaSound, m_options.diagnostics)),
       m_cache(std::make_unique<render::RenderCache>())

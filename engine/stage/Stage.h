@@ -29,6 +29,9 @@ class FrameEventSink;
 namespace engine::render {
 class RenderCache;
 }
+namespace engine::script {
+class VmHost;
+}
 namespace engine::timeline {
 class MediaSoundSink;
 }
@@ -39,7 +42,8 @@ class FileStreams;
 namespace engine {
 
 struct StageOptions {
-    // Runs the movie's scripts; null gives the built-in frame-control host.
+    // Runs the movie's scripts; null runs them on a script VM of the stage's
+    // own, whose trace output is dropped.
     std::unique_ptr<timeline::ScriptHost> scripts;
     // Follows frames shown while playing (sound); may be null. Not owned.
     timeline::FrameEventSink* events = nullptr;
@@ -129,6 +133,13 @@ public:
     QSize stageSize() const;
 
 private:
+    static std::unique_ptr<timeline::ScriptHost> ownScripts(const model::Movie& movie, StageOptions& options,
+                                                            std::unique_ptr<script::VmHost>& output,
+                                                            io::Diagnostics& fallbackDiagnostics);
+
+    // What the stage's own script VM writes to, when no host was given.
+    io::SilentDiagnostics m_silentDiagnostics;
+    std::unique_ptr<script::VmHost> m_scriptOutput;
     std::unique_ptr<timeline::ScriptHost> m_scripts;
     StageOptions m_options;
     std::unique_ptr<video::FileStreams> m_files;

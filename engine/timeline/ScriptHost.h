@@ -32,7 +32,7 @@ public:
     // False when the timeline has no such label or is already there.
     virtual bool gotoLabel(std::string_view label) = 0;
     // Silences every sound of the movie, whichever timeline asks.
-    virtual void stopAllSounds() {}
+    virtual void stopAllSounds() = 0;
 };
 
 enum class ScriptSource {
