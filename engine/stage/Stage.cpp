@@ -63,6 +63,11 @@ void Stage::startClock(Clock::time_point now)
     m_lastTick = now;
 }
 
+bool Stage::playsVideoFiles() const
+{
+    return m_files->anyRunning();
+}
+
 void Stage::advance()
 {
     m_files->advance(1.0 / std::max(m_clock.frameRate(), 0.01));

@@ -90,6 +90,9 @@ public:
 
     // The video files the movie's scripts play.
     video::FileStreams& videoFiles() { return *m_files; }
+    // While one plays, its pictures change between ticks: a window should
+    // call tick() and repaint more often than the frame rate asks.
+    bool playsVideoFiles() const;
 
     // Pointer input in stage twips; each returns whether the picture may have
     // changed.

@@ -48,6 +48,8 @@ public:
     void advance(double seconds, Events& events);
 
     double time() const { return time_; }
+    // Whether pictures are coming: a file open, neither paused nor at its end.
+    bool isRunning() const { return file_ && !stopped_ && !paused_; }
     std::uint64_t bytesLoaded() const { return file_ ? file_->furthestRead() : 0; }
     std::uint64_t bytesTotal() const { return file_ ? file_->size() : 0; }
     std::optional<timeline::MediaInfo> info() const;

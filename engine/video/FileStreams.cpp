@@ -1,5 +1,7 @@
 #include "FileStreams.h"
 
+#include <algorithm>
+
 namespace engine::video {
 
 FileStreams::FileStreams(timeline::MediaSoundSink* sound, io::Diagnostics* diagnostics)
@@ -50,6 +52,11 @@ bool FileStreams::takePicturesChanged()
         viewer.lastSeen = number;
     }
     return changed;
+}
+
+bool FileStreams::anyRunning() const
+{
+    return std::any_of(streams_.begin(), streams_.end(), [](const auto& entry) { return entry.second->isRunning(); });
 }
 
 timeline::MediaStreamId FileStreams::createStream()

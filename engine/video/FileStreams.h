@@ -32,6 +32,9 @@ public:
     std::optional<Picture> pictureFor(std::uint32_t instanceSerial) const;
     // Whether any attached picture changed since the last call.
     bool takePicturesChanged();
+    // Whether any stream is playing: its pictures come at their own rate,
+    // whatever the movie's frame rate.
+    bool anyRunning() const;
 
     timeline::MediaStreamId createStream() override;
     void play(timeline::MediaStreamId stream, const std::string& path) override;
