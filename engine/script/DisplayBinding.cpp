@@ -306,6 +306,48 @@ void DisplayBinding::remove(Object* clip)
     forget(clip);
 }
 
+void DisplayBinding::showFirstFrame(Object* clip)
+{
+    std::optional<Clip> placed = resolve(clip);
+    std::optional<Clip> parent = placed ? resolve(placed->parent) : std::nullopt;
+    if (placed && placed->instance && parent)
+        driver_->startNested(*placed->instance, parent->level);
+}
+
+bool DisplayBinding::registerClass(std::string_view linkageName, Object* constructor)
+{
+    if (!driver_)
+        return false;
+    const auto& exports = driver_->movie().exports;
+    const auto symbol = exports.find(std::string(linkageName));
+    if (symbol == exports.end())
+        return false;
+    if (auto old = classes_.find(symbol->second); old != classes_.end()) {
+        vm_.unpin(old->second.constructor);
+        classes_.erase(old);
+    }
+    if (constructor && constructor->isCallable()) {
+        vm_.pin(constructor);
+        classes_.emplace(symbol->second, BoundClass{constructor, driver_->lastSerial()});
+    }
+    return true;
+}
+
+void DisplayBinding::construct(Object* clip, const timeline::Instance& instance)
+{
+    if (classes_.empty() || !clip || !instance.isSprite())
+        return;
+    const auto bound = classes_.find(instance.characterId);
+    if (bound == classes_.end() || instance.serial <= bound->second.afterSerial ||
+        !constructed_.insert(instance.serial).second)
+        return;
+    const Value constructor = Value::object(bound->second.constructor);
+    if (Object* prototype = vm_.get(constructor, "prototype").asObject())
+        clip->proto = prototype;
+    vm_.call(constructor, Value::object(clip), {});
+    runLandedActions();
+}
+
 Object* DisplayBinding::insert(Object* parent, std::uint16_t depth, timeline::Instance instance)
 {
     std::optional<Clip> where = resolve(parent);

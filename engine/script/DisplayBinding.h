@@ -85,11 +85,20 @@ public:
     // Takes the instance off its parent's list; the object goes dead.
     void remove(Object* clip);
     // Places 'instance' at 'depth' of the parent clip, replacing whatever is
-    // there; returns its object.
+    // there; returns its object. Its first frame waits for showFirstFrame.
     Object* insert(Object* parent, std::uint16_t depth, timeline::Instance instance);
+    void showFirstFrame(Object* clip);
     // Exchanges the depths of a clip and whatever sits at 'depth'.
     bool moveToDepth(Object* clip, std::uint16_t depth);
     std::shared_ptr<const model::Character> emptyClip();
+
+    // Classes bound to exported symbols (Object.registerClass): false when
+    // no symbol is exported under that name. A null constructor unbinds.
+    bool registerClass(std::string_view linkageName, Object* constructor);
+    // Gives the clip of a sprite instance the class bound to its symbol, if
+    // any: its prototype, then its constructor run on it. Once per instance,
+    // before its first frame's actions and its load event.
+    void construct(Object* clip, const timeline::Instance& instance);
 
     // The running scripts, innermost last, so gotos know which timelines
     // are being walked.
@@ -168,6 +177,12 @@ private:
     // Sprites that heard load, with the handlers their unload needs.
     std::unordered_map<std::uint32_t, model::SharedBytes> loaded_;
     std::unordered_set<std::uint32_t> fieldsSeen_; // fields whose variable got their first text
+    struct BoundClass {
+        Object* constructor;
+        std::uint32_t afterSerial; // instances made before the binding keep their class
+    };
+    std::unordered_map<std::uint16_t, BoundClass> classes_; // by character id
+    std::unordered_set<std::uint32_t> constructed_;      // instance serials
     Object* hovered_ = nullptr;
     Object* pressed_ = nullptr;
     std::vector<int> keysDown_;

@@ -1,6 +1,7 @@
 // Object, Function, Error, AsBroadcaster and ASSetPropFlags.
 
 #include "Builtins.h"
+#include "DisplayBinding.h"
 #include "Vm.h"
 
 #include <sstream>
@@ -91,7 +92,11 @@ Value isPrototypeOf(CallContext& c)
     return Value::boolean(false);
 }
 
-Value registerClass(CallContext&) { return Value::boolean(true); }
+Value registerClass(CallContext& c)
+{
+    DisplayBinding* display = c.vm.display();
+    return Value::boolean(display && display->registerClass(c.vm.toString(c.arg(0)), c.arg(1).asObject()));
+}
 
 // --- Function
 

@@ -118,6 +118,8 @@ bool VmScriptHost::run(const timeline::ScriptCall& call, timeline::TimelineContr
     MoveTracker tracker(control);
     timeline::TimelineControl* saved = timeline->control;
     timeline->control = &tracker;
+    if (call.source == timeline::ScriptSource::Frame && call.target && display_.attached())
+        display_.construct(timeline, *call.target);
     display_.enter(timeline);
     vm_.run(call.code, timeline, call.swfVersion);
     timeline->control = saved;
