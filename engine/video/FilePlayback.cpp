@@ -195,8 +195,10 @@ std::optional<double> FilePlayback::soundClock()
 {
     if (!soundStarted_ || !sound_)
         return std::nullopt;
-    // A sound that ran out before the pictures did no longer leads them.
-    if (fileEnded_ && sound_->mediaSoundQueued(id_) <= 0)
+    // A sound that ran out before the pictures did, or that does not come
+    // though the file was read well ahead (packets that do not decode), no
+    // longer leads them.
+    if (sound_->mediaSoundQueued(id_) <= 0 && (fileEnded_ || lastRead_ > time_ + SoundReadAhead))
         return std::nullopt;
     std::optional<double> played = sound_->mediaSoundPlayed(id_);
     if (!played)

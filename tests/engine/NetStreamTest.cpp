@@ -436,6 +436,37 @@ TEST(NetStreamSound, PicturesFollowTheSoundTheMixerPlays)
     EXPECT_TRUE(diagnostics.messages.empty()) << diagnostics.messages.front();
 }
 
+// A sink that takes the sound and never plays any of it, as with packets
+// that do not decode: the pictures must not wait for it forever.
+struct SilentSink final : engine::timeline::MediaSoundSink {
+    void mediaSoundStart(engine::timeline::MediaSoundKey, const engine::timeline::MediaSoundFormat&) override {}
+    void mediaSoundPacket(engine::timeline::MediaSoundKey, std::span<const std::uint8_t>, double) override {}
+    void mediaSoundPaused(engine::timeline::MediaSoundKey, bool) override {}
+    void mediaSoundStop(engine::timeline::MediaSoundKey) override {}
+    std::optional<double> mediaSoundPlayed(engine::timeline::MediaSoundKey) override { return 0.0; }
+    double mediaSoundQueued(engine::timeline::MediaSoundKey) override { return 0; }
+};
+
+TEST(NetStreamSound, SoundThatNeverComesDoesNotHoldThePictures)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("tone.mp4")).toStdString();
+    MediaFileOptions longFile;
+    longFile.frames = 700; // longer than the reader goes ahead
+    try {
+        writeMediaFile(path, longFile);
+    } catch (const std::exception& e) {
+        GTEST_SKIP() << "this system cannot write the fixture: " << e.what();
+    }
+    SilentSink sink;
+    engine::video::FileStreams files(&sink, nullptr);
+    const auto stream = files.createStream();
+    files.play(stream, path);
+    for (int tick = 0; tick < 6; ++tick)
+        files.advance(0.1);
+    EXPECT_GE(files.time(stream), 0.4) << "the ticks time the pictures once the sound fails to come";
+}
+
 } // namespace
 
 namespace {
