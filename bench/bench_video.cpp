@@ -48,7 +48,7 @@ void draw(QImage& target, const engine::model::VideoStream& stream, const QImage
     QPainter painter(&target);
     const QTransform toDevice = QTransform::fromScale(target.width() / (stream.width * 20.0),
                                                       target.height() / (stream.height * 20.0));
-    engine::render::paintVideoPicture(painter, stream, picture, toDevice, {});
+    engine::render::paintVideoPicture(painter, stream, picture, toDevice, {}, stream.smoothing);
 }
 
 // Every frame once, in order, as a playing movie shows them; drawn at the

@@ -14,7 +14,9 @@
 
 namespace florvane::flash {
 
-class LockedSoundMixer final : public engine::timeline::FrameEventSink, public engine::timeline::SoundControl {
+class LockedSoundMixer final : public engine::timeline::FrameEventSink,
+                               public engine::timeline::SoundControl,
+                               public engine::timeline::MediaSoundSink {
 public:
     // 'outputRunning' tells whether the device is taking the mix: a stream
     // that nobody hears must not pace the picture.
@@ -98,6 +100,37 @@ public:
     void setTransform(engine::timeline::SoundScope scope, const engine::timeline::SoundTransform& transform) override
     {
         locked([&] { m_mixer.setTransform(scope, transform); });
+    }
+
+    void mediaSoundStart(engine::timeline::MediaSoundKey key, const engine::timeline::MediaSoundFormat& format) override
+    {
+        locked([&] { m_mixer.mediaSoundStart(key, format); });
+    }
+    void mediaSoundPacket(engine::timeline::MediaSoundKey key, std::span<const std::uint8_t> packet,
+                          double skipSeconds) override
+    {
+        locked([&] { m_mixer.mediaSoundPacket(key, packet, skipSeconds); });
+    }
+    void mediaSoundPaused(engine::timeline::MediaSoundKey key, bool paused) override
+    {
+        locked([&] { m_mixer.mediaSoundPaused(key, paused); });
+    }
+    void mediaSoundStop(engine::timeline::MediaSoundKey key) override
+    {
+        locked([&] { m_mixer.mediaSoundStop(key); });
+    }
+    // A sound nobody hears does not pace the pictures either.
+    std::optional<double> mediaSoundPlayed(engine::timeline::MediaSoundKey key) override
+    {
+        if (!m_outputRunning())
+            return std::nullopt;
+        std::lock_guard lock(m_mutex);
+        return m_mixer.mediaSoundPlayed(key);
+    }
+    double mediaSoundQueued(engine::timeline::MediaSoundKey key) override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_mixer.mediaSoundQueued(key);
     }
 
 private:

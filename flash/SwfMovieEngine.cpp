@@ -56,6 +56,7 @@ void SwfMovieEngine::load(const QString& path)
     engine::StageOptions options;
     options.diagnostics = &diagnostics_;
     options.events = mixer_.get();
+    options.mediaSound = mixer_.get();
     options.scripts =
         std::make_unique<engine::script::VmScriptHost>(*scripts_, diagnostics_, engine::script::limitsOf(*movie));
     stage_ = std::make_unique<engine::Stage>(std::move(movie), std::move(options));
@@ -206,7 +207,9 @@ void SwfMovieEngine::tick()
 {
     if (!stage_)
         return;
-    if (stage_->tick(Clock::now()) > 0 && listener_)
+    // A playing video file changes the picture between ticks; the repaint
+    // asks the stage what changed, so an unchanged picture costs nothing.
+    if ((stage_->tick(Clock::now()) > 0 || stage_->playsVideoFiles()) && listener_)
         listener_();
     scheduleNextTick();
 }
@@ -214,7 +217,12 @@ void SwfMovieEngine::tick()
 void SwfMovieEngine::scheduleNextTick()
 {
     using namespace std::chrono;
-    const auto wait = duration_cast<milliseconds>(stage_->nextTick() - Clock::now());
+    // Pictures of video files come at their own rate: a 30 fps file in a
+    // 12 fps movie still shows every picture.
+    constexpr milliseconds videoPictureWait{10};
+    auto wait = duration_cast<milliseconds>(stage_->nextTick() - Clock::now());
+    if (stage_->playsVideoFiles())
+        wait = std::min(wait, videoPictureWait);
     wakeUp_.start(static_cast<int>(std::max<milliseconds::rep>(0, wait.count())));
 }
 

@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <string>
 
 namespace engine::audio {
@@ -82,6 +83,7 @@ struct SoundDecoder::Codec {
     Resampler resampler;
     int inputRate = 0;
     bool usable = false;
+    bool wholePackets = false; // a video file's packets, not a movie's sound data
     std::unique_ptr<AVCodecContext, FreeCodecContext> context;
     std::unique_ptr<AVCodecParserContext, FreeParser> parser;
     std::unique_ptr<AVPacket, FreePacket> packet;
@@ -220,6 +222,42 @@ SoundDecoder::SoundDecoder(const model::SoundEncoding& encoding, int outputRate,
     c.usable = true;
 }
 
+SoundDecoder::SoundDecoder(const timeline::MediaSoundFormat& format, int outputRate, io::Diagnostics& diagnostics)
+    : m_codec(std::make_unique<Codec>(model::SoundEncoding{}, outputRate))
+{
+    av_log_set_level(AV_LOG_QUIET);
+    Codec& c = *m_codec;
+    c.wholePackets = true;
+    c.inputRate = format.sampleRate;
+    const auto id = static_cast<AVCodecID>(format.codecId);
+    const AVCodec* codec = avcodec_find_decoder(id);
+    const std::string name = avcodec_get_name(id);
+    if (!codec || format.channels <= 0) {
+        diagnostics.report("sound", "a video file's " + name + " sound cannot be decoded here; it stays silent");
+        return;
+    }
+    c.context.reset(avcodec_alloc_context3(codec));
+    c.packet.reset(av_packet_alloc());
+    c.frame.reset(av_frame_alloc());
+    if (!c.context || !c.packet || !c.frame)
+        return;
+    c.context->sample_rate = format.sampleRate;
+    av_channel_layout_default(&c.context->ch_layout, format.channels);
+    if (!format.extraData.empty()) {
+        c.context->extradata = static_cast<std::uint8_t*>(
+            av_mallocz(format.extraData.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!c.context->extradata)
+            return;
+        std::copy(format.extraData.begin(), format.extraData.end(), c.context->extradata);
+        c.context->extradata_size = int(format.extraData.size());
+    }
+    if (avcodec_open2(c.context.get(), codec, nullptr) < 0) {
+        diagnostics.report("sound", "a video file's " + name + " decoder failed to open; the sound stays silent");
+        return;
+    }
+    c.usable = true;
+}
+
 SoundDecoder::~SoundDecoder() = default;
 
 bool SoundDecoder::usable() const
@@ -236,6 +274,11 @@ void SoundDecoder::decode(std::span<const std::uint8_t> data, std::vector<float>
 {
     if (!m_codec->usable)
         return;
+    if (m_codec->wholePackets) {
+        if (!data.empty())
+            m_codec->sendPacket(data.data(), data.size(), out);
+        return;
+    }
     if (isPcm(m_codec->encoding.format))
         m_codec->decodePcm(data, out);
     else

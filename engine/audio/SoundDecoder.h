@@ -8,6 +8,7 @@
 
 #include "io/Diagnostics.h"
 #include "model/Sound.h"
+#include "timeline/MediaSoundSink.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,9 @@ namespace engine::audio {
 class SoundDecoder {
 public:
     SoundDecoder(const model::SoundEncoding& encoding, int outputRate, io::Diagnostics& diagnostics);
+    // The sound of a video file: each piece given to decode() is one whole
+    // packet of the file's codec.
+    SoundDecoder(const timeline::MediaSoundFormat& format, int outputRate, io::Diagnostics& diagnostics);
     ~SoundDecoder();
     SoundDecoder(const SoundDecoder&) = delete;
     SoundDecoder& operator=(const SoundDecoder&) = delete;

@@ -228,8 +228,49 @@ void SoundMixer::render(std::span<float> out)
     dropEvents([](const EventSound& e) { return e.finished(); }, true);
     for (auto& [key, stream] : m_streams)
         stream->mixInto(out.data(), frames, gainsOf(key));
+    // A stopped player holds its video files' sound where it is.
+    if (!m_paused)
+        for (auto& [key, sound] : m_media)
+            sound->mixInto(out.data(), frames);
     for (float& sample : out)
         sample = std::clamp(sample, -1.0f, 1.0f);
+}
+
+void SoundMixer::mediaSoundStart(timeline::MediaSoundKey key, const timeline::MediaSoundFormat& format)
+{
+    m_media[key] = std::make_unique<MediaSound>(format, m_outputRate, m_diagnostics);
+}
+
+void SoundMixer::mediaSoundPacket(timeline::MediaSoundKey key, std::span<const std::uint8_t> packet,
+                                  double skipSeconds)
+{
+    if (auto it = m_media.find(key); it != m_media.end())
+        it->second->addPacket(packet, skipSeconds);
+}
+
+void SoundMixer::mediaSoundPaused(timeline::MediaSoundKey key, bool paused)
+{
+    if (auto it = m_media.find(key); it != m_media.end())
+        it->second->setPaused(paused);
+}
+
+void SoundMixer::mediaSoundStop(timeline::MediaSoundKey key)
+{
+    m_media.erase(key);
+}
+
+std::optional<double> SoundMixer::mediaSoundPlayed(timeline::MediaSoundKey key)
+{
+    auto it = m_media.find(key);
+    if (it == m_media.end() || !it->second->usable())
+        return std::nullopt;
+    return it->second->playedSeconds();
+}
+
+double SoundMixer::mediaSoundQueued(timeline::MediaSoundKey key)
+{
+    auto it = m_media.find(key);
+    return it == m_media.end() ? 0.0 : it->second->queuedSeconds();
 }
 
 } // namespace engine::audio

@@ -9,11 +9,13 @@
 
 #include "EventSound.h"
 #include "SoundCache.h"
+#include "MediaSound.h"
 #include "StreamSound.h"
 #include "io/Diagnostics.h"
 #include "model/Movie.h"
 #include "timeline/FrameEventSink.h"
 #include "timeline/SoundControl.h"
+#include "timeline/MediaSoundSink.h"
 
 #include <deque>
 #include <functional>
@@ -25,7 +27,9 @@
 
 namespace engine::audio {
 
-class SoundMixer final : public timeline::FrameEventSink, public timeline::SoundControl {
+class SoundMixer final : public timeline::FrameEventSink,
+                         public timeline::SoundControl,
+                         public timeline::MediaSoundSink {
 public:
     SoundMixer(std::shared_ptr<const model::Movie> movie, int outputRate, io::Diagnostics& diagnostics);
     ~SoundMixer() override;
@@ -75,6 +79,15 @@ public:
     std::vector<timeline::SoundVoiceEnd> takeEndedVoices() override;
     void setTransform(timeline::SoundScope scope, const timeline::SoundTransform& transform) override;
 
+    // The sound of video files that scripts play.
+    void mediaSoundStart(timeline::MediaSoundKey key, const timeline::MediaSoundFormat& format) override;
+    void mediaSoundPacket(timeline::MediaSoundKey key, std::span<const std::uint8_t> packet,
+                          double skipSeconds) override;
+    void mediaSoundPaused(timeline::MediaSoundKey key, bool paused) override;
+    void mediaSoundStop(timeline::MediaSoundKey key) override;
+    std::optional<double> mediaSoundPlayed(timeline::MediaSoundKey key) override;
+    double mediaSoundQueued(timeline::MediaSoundKey key) override;
+
 private:
     // Starts the timeline's stream afresh at the block of 'frame', if any.
     void startStream(timeline::TimelineKey owner, const model::Timeline& timeline, int frame);
@@ -96,6 +109,7 @@ private:
     std::map<timeline::TimelineKey, std::unique_ptr<StreamSound>> m_streams;
     // Where each timeline with a stream stands, to resume from after a pause.
     std::map<timeline::TimelineKey, Shown> m_shown;
+    std::map<timeline::MediaSoundKey, std::unique_ptr<MediaSound>> m_media;
     bool m_paused = false;
     timeline::SoundVoice m_lastVoice = 0;
     std::deque<timeline::SoundVoiceEnd> m_ended;

@@ -311,9 +311,13 @@ void DisplayListPainter::paintContent(const timeline::Instance& instance, const 
     case model::CharacterKind::Video: {
         const auto stream = std::static_pointer_cast<const model::VideoStream>(instance.character);
         VideoFrameSource* videos = m_cache.videoSource();
-        if (videos && instanceToDevice.mapRect(videoRect(*stream)).intersects(m_visible))
+        if (!videos || !instanceToDevice.mapRect(videoRect(*stream)).intersects(m_visible))
+            break;
+        if (std::optional<VideoFrameSource::Attached> attached = videos->attachedPicture(instance.serial))
+            paintVideoPicture(m_painter, *stream, attached->picture, instanceToDevice, cx, attached->smoothing);
+        else
             paintVideoPicture(m_painter, *stream, videos->pictureAt(stream, instance.placement.ratio),
-                              instanceToDevice, cx);
+                              instanceToDevice, cx, stream->smoothing);
         break;
     }
     default:

@@ -4,7 +4,9 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace engine::render {
 
@@ -16,6 +18,19 @@ public:
     // The picture 'stream' shows at one of its frame numbers (a placement's
     // ratio); null when it shows nothing.
     virtual QImage pictureAt(const std::shared_ptr<const model::VideoStream>& stream, int frameNumber) = 0;
+
+    // What a script attached to one video object (a video file's stream)
+    // shows in place of the character's own frames; none while nothing is
+    // attached. A null picture shows nothing.
+    struct Attached {
+        QImage picture;
+        bool smoothing = false;
+    };
+    virtual std::optional<Attached> attachedPicture(std::uint32_t instanceSerial)
+    {
+        (void)instanceSerial;
+        return std::nullopt;
+    }
 };
 
 } // namespace engine::render

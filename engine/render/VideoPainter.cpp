@@ -26,7 +26,7 @@ QRectF videoRect(const model::VideoStream& stream)
 }
 
 void paintVideoPicture(QPainter& painter, const model::VideoStream& stream, const QImage& picture,
-                       const QTransform& toDevice, const model::ColorTransform& cx)
+                       const QTransform& toDevice, const model::ColorTransform& cx, bool smoothing)
 {
     if (picture.isNull() || stream.width <= 0 || stream.height <= 0)
         return;
@@ -41,7 +41,7 @@ void paintVideoPicture(QPainter& painter, const model::VideoStream& stream, cons
     painter.save();
     painter.setTransform(pictureToDevice);
     painter.setRenderHint(QPainter::SmoothPixmapTransform,
-                          stream.smoothing && !drawsAtActualSize(pictureToDevice));
+                          smoothing && !drawsAtActualSize(pictureToDevice));
     if (plainFade) {
         painter.setOpacity(painter.opacity() * cx.alphaMultiply / 256.0);
         painter.drawImage(QPointF(0, 0), picture);

@@ -16,9 +16,9 @@ namespace engine::render {
 QRectF videoRect(const model::VideoStream& stream);
 
 // Draws a decoded picture over the stream's rectangle. Scaled pictures are
-// smoothed only when the stream asks for it, as its authors expect blocky
-// pixels otherwise.
+// smoothed only when asked ('smoothing': the stream's flag, or what a script
+// set), as authors expect blocky pixels otherwise.
 void paintVideoPicture(QPainter& painter, const model::VideoStream& stream, const QImage& picture,
-                       const QTransform& toDevice, const model::ColorTransform& cx);
+                       const QTransform& toDevice, const model::ColorTransform& cx, bool smoothing);
 
 } // namespace engine::render

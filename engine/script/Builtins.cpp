@@ -36,6 +36,7 @@ void installBuiltins(Vm& vm)
     installXmlLibrary(vm);
     installSharedObjectLibrary(vm);
     installSoundLibrary(vm);
+    installMediaLibrary(vm);
 }
 
 std::size_t relativePosition(Vm& vm, Value v, std::size_t length, std::size_t fallback)

@@ -26,6 +26,7 @@ void installSystemLibrary(Vm& vm);
 void installXmlLibrary(Vm& vm);
 void installSharedObjectLibrary(Vm& vm);
 void installSoundLibrary(Vm& vm);
+void installMediaLibrary(Vm& vm);
 
 // Defines a constructor function on _global with its prototype object.
 Object* defineClass(Vm& vm, const char* name, Object* prototype, Value (*constructor)(struct CallContext&));

@@ -123,16 +123,18 @@ std::optional<DisplayBinding::Clip> DisplayBinding::resolve(Object* clip)
     return found;
 }
 
-Object* DisplayBinding::track(std::uint32_t serial, Object* parent, std::uint16_t depth, bool textField)
+Object* DisplayBinding::track(std::uint32_t serial, Object* parent, std::uint16_t depth, const char* className)
 {
     auto [it, inserted] = bySerial_.try_emplace(serial, nullptr);
     if (inserted) {
         it->second = vm_.newClipObject();
         vm_.pin(it->second);
-        if (textField) {
-            Value fieldClass = vm_.get(Value::object(vm_.global()), "TextField");
-            if (Object* prototype = vm_.get(fieldClass, "prototype").asObject())
+        if (className) {
+            Value objectClass = vm_.get(Value::object(vm_.global()), className);
+            if (Object* prototype = vm_.get(objectClass, "prototype").asObject())
                 it->second->proto = prototype;
+        }
+        if (className && std::string_view(className) == "TextField") {
             // Each field tells its own listeners about the viewer's edits.
             Value broadcaster = vm_.get(Value::object(vm_.global()), "AsBroadcaster");
             Value self = Value::object(it->second);
@@ -141,6 +143,17 @@ Object* DisplayBinding::track(std::uint32_t serial, Object* parent, std::uint16_
     }
     links_[it->second] = Link{serial, parent, depth, true};
     return it->second;
+}
+
+const char* DisplayBinding::classOf(const timeline::Instance& instance)
+{
+    if (!instance.character)
+        return nullptr;
+    switch (instance.character->kind) {
+    case model::CharacterKind::EditText: return "TextField";
+    case model::CharacterKind::Video: return "Video";
+    default: return nullptr;
+    }
 }
 
 Object* DisplayBinding::objectOf(const timeline::Instance* instance)
@@ -194,8 +207,7 @@ Object* DisplayBinding::childAt(Object* parent, std::uint16_t depth)
     const timeline::Instance* child = clip->state->displayList.find(depth);
     if (!child)
         return nullptr;
-    return track(child->serial, parent, depth,
-                 child->character && child->character->kind == model::CharacterKind::EditText);
+    return track(child->serial, parent, depth, classOf(*child));
 }
 
 bool DisplayBinding::childNamed(Object* clip, std::string_view name, Value& out)
@@ -209,8 +221,7 @@ bool DisplayBinding::childNamed(Object* clip, std::string_view name, Value& out)
         const std::string& childName = list.instanceAt(i).placement.name;
         if (cs ? childName == name : sameNameIgnoringCase(childName, name)) {
             const timeline::Instance& child = list.instanceAt(i);
-            const bool field = child.character && child.character->kind == model::CharacterKind::EditText;
-            out = Value::object(track(child.serial, clip, list.depthAt(i), field));
+            out = Value::object(track(child.serial, clip, list.depthAt(i), classOf(child)));
             return true;
         }
     }
@@ -356,10 +367,10 @@ Object* DisplayBinding::insert(Object* parent, std::uint16_t depth, timeline::In
     if (auto taken = list.take(depth))
         graveyard_.push_back(std::move(taken));
     const std::uint32_t serial = instance.serial;
-    const bool field = timeline::fieldLook(instance) != nullptr;
+    const char* className = classOf(instance);
     instance.runtime.scriptCreated = true;
     list.insert(depth, std::move(instance));
-    return track(serial, parent, depth, field);
+    return track(serial, parent, depth, className);
 }
 
 bool DisplayBinding::moveToDepth(Object* clip, std::uint16_t depth)
@@ -524,7 +535,7 @@ void DisplayBinding::bindFields(Object* parent, const timeline::TimelineState& s
         last->second = text;
         if (!fresh && text == (html ? TextFields::html(child) : TextFields::text(child)))
             continue;
-        Object* field = track(child.serial, parent, list.depthAt(i), true);
+        Object* field = track(child.serial, parent, list.depthAt(i), "TextField");
         if (std::optional<Clip> found = resolve(field); found && found->instance) {
             if (html)
                 fields_->setHtml(*found->instance, text);

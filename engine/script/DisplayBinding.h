@@ -156,7 +156,12 @@ private:
     class ClipControl;
     friend class ClipControl;
 
-    Object* track(std::uint32_t serial, Object* parent, std::uint16_t depth, bool textField = false);
+    // 'className' names the global class whose prototype a new object
+    // takes; null keeps the clip prototype.
+    Object* track(std::uint32_t serial, Object* parent, std::uint16_t depth, const char* className = nullptr);
+    // The class of the object a script sees for an instance that is not a
+    // clip (text fields, videos); null for clips.
+    static const char* classOf(const timeline::Instance& instance);
     void bindFields(Object* parent, const timeline::TimelineState& state, int nesting,
                     std::unordered_set<std::uint32_t>& fields);
     Value readPath(Object* base, std::string_view path, Object** holder, std::string* member);

@@ -160,7 +160,7 @@ Object* DisplayBinding::fieldAt(QPointF stagePoint)
             const QTransform childToStage = child.placement.matrix * toStage;
             if (const model::EditText* look = timeline::fieldLook(child)) {
                 if (childToStage.mapRect(look->bounds).contains(stagePoint))
-                    return track(child.serial, parent, list.depthAt(i), true);
+                    return track(child.serial, parent, list.depthAt(i), "TextField");
                 continue;
             }
             if (!child.isSprite())
@@ -189,7 +189,7 @@ std::vector<Object*> DisplayBinding::fieldObjects()
                 if (child.runtime.hidden)
                     continue;
                 if (timeline::fieldLook(child))
-                    out.push_back(track(child.serial, parent, list.depthAt(i), true));
+                    out.push_back(track(child.serial, parent, list.depthAt(i), "TextField"));
                 else if (child.isSprite())
                     walk(track(child.serial, parent, list.depthAt(i)), child.nested, nesting + 1);
             }

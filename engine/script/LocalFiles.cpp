@@ -41,7 +41,7 @@ std::string percentDecoded(const std::string& s)
 
 } // namespace
 
-std::optional<std::string> readBesideMovie(const std::string& movieFolder, const std::string& url)
+std::optional<std::string> fileBesideMovie(const std::string& movieFolder, const std::string& url)
 {
     namespace fs = std::filesystem;
     if (movieFolder.empty() || url.empty())
@@ -70,9 +70,19 @@ std::optional<std::string> readBesideMovie(const std::string& movieFolder, const
     (void)unused;
     if (folderEnd != folder.end() || !fs::is_regular_file(resolved, error))
         return std::nullopt;
-    if (fs::file_size(resolved, error) > kMaxFileSize || error)
+    return resolved.string();
+}
+
+std::optional<std::string> readBesideMovie(const std::string& movieFolder, const std::string& url)
+{
+    namespace fs = std::filesystem;
+    const std::optional<std::string> resolved = fileBesideMovie(movieFolder, url);
+    if (!resolved)
         return std::nullopt;
-    std::ifstream in(resolved, std::ios::binary);
+    std::error_code error;
+    if (fs::file_size(*resolved, error) > kMaxFileSize || error)
+        return std::nullopt;
+    std::ifstream in(*resolved, std::ios::binary);
     if (!in)
         return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

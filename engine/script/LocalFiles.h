@@ -1,6 +1,6 @@
 #pragma once
 
-// Reading the files a movie asks for (LoadVars, XML.load): only files inside
+// Reading the files a movie asks for (LoadVars, XML.load, NetStream): only files inside
 // the movie's own folder tree, after resolving '.', '..' and links, and
 // never more than a bounded size.
 
@@ -10,6 +10,11 @@
 namespace engine::script {
 
 std::optional<std::string> readBesideMovie(const std::string& movieFolder, const std::string& url);
+
+// The file 'url' names inside the movie's folder tree, resolved; none when
+// it names a network address, a file outside that tree or no file at all.
+// Big files (videos) are allowed: whoever opens it reads it piece by piece.
+std::optional<std::string> fileBesideMovie(const std::string& movieFolder, const std::string& url);
 
 // Where SharedObject keeps the data of the movie at 'moviePath': one folder
 // per movie path in the user's data folder.

@@ -27,6 +27,7 @@ struct Frame;
 struct CodeBlock;
 class DisplayBinding;
 class ScriptSounds;
+class MediaBinding;
 
 // What scripts reach outside the VM.
 class VmHost {
@@ -92,6 +93,9 @@ public:
     // then find their children by instance name.
     void setDisplay(DisplayBinding* display) { display_ = display; }
     DisplayBinding* display() const { return display_; }
+    // The video files scripts play, when the VM runs on a stage.
+    void setMedia(MediaBinding* media) { media_ = media; }
+    MediaBinding* media() const { return media_; }
     Object* root() const { return root_; }
     // Sound objects' shared state: the sound control, volumes, voices.
     ScriptSounds& sounds() { return *sounds_; }
@@ -214,6 +218,7 @@ private:
     Object* root_ = nullptr;
     DisplayBinding* display_ = nullptr;
     std::unique_ptr<ScriptSounds> sounds_;
+    MediaBinding* media_ = nullptr;
     Object* objectPrototype_ = nullptr;
     Object* functionPrototype_ = nullptr;
     Object* arrayPrototype_ = nullptr;

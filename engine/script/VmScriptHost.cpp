@@ -58,6 +58,7 @@ VmLimits limitsOf(const model::Movie& movie)
 VmScriptHost::VmScriptHost(VmHost& host, io::Diagnostics& diagnostics, VmLimits limits)
     : vm_(host, diagnostics, limits)
 {
+    vm_.setMedia(&media_);
 }
 
 Object* VmScriptHost::timelineObject(const timeline::Instance* instance)
@@ -99,6 +100,8 @@ void VmScriptHost::tickStarting()
         vm_.advanceClock(1000.0 / std::max(driver->movie().frameRate, 0.01));
     // Sounds that ended while the last frame was heard.
     vm_.sounds().step();
+    // What video files did since the last tick, before clips hear enterFrame.
+    media_.deliver();
     display_.dispatchToAll(ClipEnterFrame, "onEnterFrame");
 }
 

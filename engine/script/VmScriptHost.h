@@ -6,6 +6,7 @@
 // plain object that keeps its variables.
 
 #include "DisplayBinding.h"
+#include "MediaBinding.h"
 #include "Vm.h"
 #include "timeline/ScriptHost.h"
 
@@ -36,6 +37,7 @@ public:
     bool textFocused() const override;
     std::optional<QRectF> textCaret() const override;
     bool takesTab() const override;
+    void attachMedia(timeline::MediaStreams& media) override { media_.attach(media); }
 
     // The object standing for a timeline (null: the root).
     Object* timelineObject(const timeline::Instance* instance);
@@ -45,6 +47,7 @@ public:
 private:
     Vm vm_;
     DisplayBinding display_{vm_};
+    MediaBinding media_{vm_};
     // By instance serial (never reused), so a new instance at a freed address
     // does not inherit another's variables; the root has its own key.
     std::unordered_map<std::uint64_t, Object*> timelines_;

@@ -9,9 +9,11 @@
 #include "timeline/DisplayList.h"
 #include "timeline/FrameEventSink.h"
 #include "timeline/SoundControl.h"
+#include "video/FileStreams.h"
 
 #include <QPainter>
 
+#include <chrono>
 #include <cmath>
 
 namespace engine {
@@ -40,16 +42,19 @@ Stage::Stage(std::shared_ptr<const model::Movie> movie, StageOptions options)
     : m_fieldMetrics(std::make_unique<render::FieldMeasurer>()),
       m_scripts(ownScripts(*movie, options, m_scriptOutput, m_silentDiagnostics)),
       m_options(std::move(options)),
+      m_files(std::make_unique<video::FileStreams>(m_options.mediaSound, m_options.diagnostics)),
       m_cache(std::make_unique<render::RenderCache>())
 {
-    m_cache->setVideoSource(std::make_unique<VideoPicturesSource>(m_options.diagnostics));
+    m_cache->setVideoSource(std::make_unique<VideoPicturesSource>(m_options.diagnostics, *m_files));
     m_scripts->setFieldMetrics(m_fieldMetrics.get());
     m_clock.setFrameRate(movie->frameRate);
-    // Before the player exists: its first frame's scripts may already play sound.
+    // Before the player exists: its first frame's scripts may already play
+    // sound or video.
     if (m_options.events) {
         if (timeline::SoundControl* sounds = m_options.events->soundControl())
             m_scripts->attachSounds(*sounds);
     }
+    m_scripts->attachMedia(*m_files);
     m_player = std::make_unique<timeline::MoviePlayer>(
         std::move(movie), timeline::PlayerHosts{m_scripts.get(), m_options.events, m_options.diagnostics});
 }
@@ -64,6 +69,18 @@ const model::Movie& Stage::movie() const
 void Stage::startClock(Clock::time_point now)
 {
     m_clock.start(now);
+    m_lastTick = now;
+}
+
+bool Stage::playsVideoFiles() const
+{
+    return m_files->anyRunning();
+}
+
+void Stage::advance()
+{
+    m_files->advance(1.0 / std::max(m_clock.frameRate(), 0.01));
+    m_player->advance();
 }
 
 int Stage::tick(Clock::time_point now)
@@ -76,6 +93,10 @@ int Stage::tick(Clock::time_point now)
         lead = m_options.events->streamLead(m_clock.frameRate());
     const int due = lead && std::abs(*lead) < maxSensibleLead ? m_clock.ticksDueFollowing(now, *lead)
                                                               : m_clock.ticksDue(now);
+    // Video files keep the wall clock's time, whatever the frames do.
+    if (m_lastTick && now > *m_lastTick)
+        m_files->advance(std::chrono::duration<double>(now - *m_lastTick).count());
+    m_lastTick = now;
     for (int i = 0; i < due; ++i)
         m_player->advance();
     return due;
@@ -105,7 +126,9 @@ QRegion Stage::takeDamage(const QRectF& area, render::ScaleMode mode)
 {
     const QRect whole = area.toAlignedRect();
     QRegion damage;
-    if (!m_damageBase || m_damageArea != area || m_damageMode != mode)
+    // A video file's new picture changes no display list.
+    const bool videoChanged = m_files->takePicturesChanged();
+    if (!m_damageBase || m_damageArea != area || m_damageMode != mode || videoChanged)
         damage = whole;
     else
         render::addDamage(*m_damageBase, displayList(), viewTransform(area, mode), *m_cache, damage);

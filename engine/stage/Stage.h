@@ -34,6 +34,12 @@ class FieldMeasurer;
 namespace engine::script {
 class VmHost;
 }
+namespace engine::timeline {
+class MediaSoundSink;
+}
+namespace engine::video {
+class FileStreams;
+}
 
 namespace engine {
 
@@ -45,6 +51,9 @@ struct StageOptions {
     timeline::FrameEventSink* events = nullptr;
     // Hears what the engine passed over; null discards it. Not owned.
     io::Diagnostics* diagnostics = nullptr;
+    // Plays the sound of video files that scripts play, and is their clock
+    // while it is heard; may be null (silent, timed by the ticks). Not owned.
+    timeline::MediaSoundSink* mediaSound = nullptr;
 };
 
 class Stage {
@@ -67,8 +76,9 @@ public:
     void play() { m_player->play(); }
     void stop() { m_player->stop(); }
     void gotoFrame(int frame) { m_player->gotoFrame(frame); }
-    // One frame tick, whatever the clock says.
-    void advance() { m_player->advance(); }
+    // One frame tick, whatever the clock says: video files that scripts
+    // play move on by one frame's time.
+    void advance();
     const timeline::DisplayList& displayList() const { return m_player->displayList(); }
 
     // The clock: ticks at the movie's frame rate from 'now'.
@@ -79,6 +89,12 @@ public:
     // once while behind).
     int tick(Clock::time_point now);
     Clock::time_point nextTick() const { return m_clock.nextTick(); }
+
+    // The video files the movie's scripts play.
+    video::FileStreams& videoFiles() { return *m_files; }
+    // While one plays, its pictures change between ticks: a window should
+    // call tick() and repaint more often than the frame rate asks.
+    bool playsVideoFiles() const;
 
     // Pointer input in stage twips; each returns whether the picture may have
     // changed.
@@ -144,9 +160,11 @@ private:
     std::unique_ptr<script::VmHost> m_scriptOutput;
     std::unique_ptr<timeline::ScriptHost> m_scripts;
     StageOptions m_options;
+    std::unique_ptr<video::FileStreams> m_files;
     std::unique_ptr<render::RenderCache> m_cache;
     std::unique_ptr<timeline::MoviePlayer> m_player;
     timeline::FrameClock m_clock;
+    std::optional<Clock::time_point> m_lastTick; // video files follow the wall clock from here
     std::set<int> m_keysDown;
     // What the last takeDamage call saw.
     std::optional<timeline::DisplayList> m_damageBase;

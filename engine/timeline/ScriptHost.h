@@ -14,6 +14,8 @@
 
 namespace engine::timeline {
 
+class MediaStreams;
+
 struct Instance;
 struct TimelineState;
 class SoundControl;
@@ -101,6 +103,9 @@ public:
     virtual std::optional<QRectF> textCaret() const { return std::nullopt; }
     // Tab moves the focus between fields: the movie has one that can take it.
     virtual bool takesTab() const { return false; }
+    // The video files scripts may play; given once, before the first frame
+    // runs, and outliving the host's use of it.
+    virtual void attachMedia(MediaStreams& media) { (void)media; }
 };
 
 } // namespace engine::timeline

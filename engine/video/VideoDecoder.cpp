@@ -39,7 +39,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/log.h>
-#include <libswscale/swscale.h>
 }
 
 #include <cstring>
@@ -49,9 +48,7 @@ extern "C" {
 namespace engine::video {
 namespace {
 
-// libavcodec and swscale refuse larger pictures anyway; this keeps a hostile
-// stream from asking for a gigabyte of pixels.
-constexpr int MaxSide = 4096;
+constexpr int MaxSide = FramePicture::MaxSide;
 
 std::optional<AVCodecID> libraryCodec(std::uint8_t codec)
 {
@@ -173,17 +170,12 @@ bool isKeyFrame(std::uint8_t codec, std::span<const std::uint8_t> packet)
 void VideoDecoder::Deleter::operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
 void VideoDecoder::Deleter::operator()(AVFrame* p) const { av_frame_free(&p); }
 void VideoDecoder::Deleter::operator()(AVPacket* p) const { av_packet_free(&p); }
-void VideoDecoder::Deleter::operator()(SwsContext* p) const { sws_freeContext(p); }
 
 VideoDecoder::~VideoDecoder() = default;
 
 std::unique_ptr<VideoDecoder> VideoDecoder::create(const model::VideoStream& stream, std::string& problem)
 {
-    // libavcodec logs damaged packets to standard error, which the engine
-    // leaves to its callers; damage shows as the last good picture instead.
-    // The setting is the library's own process-wide one.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    quietCodecLogs();
     const std::optional<AVCodecID> id = libraryCodec(stream.codec);
     if (!id) {
         problem = "video codec " + std::to_string(stream.codec) + " is unknown";
@@ -245,37 +237,11 @@ bool VideoDecoder::decode(std::span<const std::uint8_t> packet, QImage* picture)
     while (avcodec_receive_frame(context_.get(), frame_.get()) == 0) {
         got = true;
         if (picture)
-            *picture = toImage(*frame_);
+            *picture = picture_.convert(*frame_, width_, height_);
     }
     if (!got)
         return false;
     return !picture || !picture->isNull();
-}
-
-QImage VideoDecoder::toImage(const AVFrame& frame)
-{
-    if (frame.width <= 0 || frame.height <= 0 || frame.width > MaxSide || frame.height > MaxSide)
-        return {};
-    // The declared size crops what codecs round up to whole blocks.
-    const int width = width_ > 0 ? std::min(width_, frame.width) : frame.width;
-    const int height = height_ > 0 ? std::min(height_, frame.height) : frame.height;
-    const auto format = static_cast<AVPixelFormat>(frame.format);
-    const bool hasAlpha = format == AV_PIX_FMT_YUVA420P;
-    scaler_.reset(sws_getCachedContext(scaler_.release(), width, height, format, width, height, AV_PIX_FMT_BGRA,
-                                       SWS_POINT, nullptr, nullptr, nullptr));
-    if (!scaler_)
-        return {};
-    // BGRA bytes are QImage's 32-bit ARGB on the little-endian machines Qt
-    // and this player run on.
-    QImage image(width, height, hasAlpha ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return {};
-    std::uint8_t* destination[4] = {image.bits(), nullptr, nullptr, nullptr};
-    const int destinationStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(scaler_.get(), frame.data, frame.linesize, 0, height, destination, destinationStride);
-    if (hasAlpha)
-        image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    return image;
 }
 
 } // namespace engine::video

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FramePicture.h"
 #include "model/VideoStream.h"
 
 #include <QImage>
@@ -11,7 +12,6 @@
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
-struct SwsContext;
 
 namespace engine::video {
 
@@ -37,18 +37,16 @@ public:
 
 private:
     VideoDecoder() = default;
-    QImage toImage(const AVFrame& frame);
 
     struct Deleter {
         void operator()(AVCodecContext* p) const;
         void operator()(AVFrame* p) const;
         void operator()(AVPacket* p) const;
-        void operator()(SwsContext* p) const;
     };
     std::unique_ptr<AVCodecContext, Deleter> context_;
     std::unique_ptr<AVFrame, Deleter> frame_;
     std::unique_ptr<AVPacket, Deleter> packet_;
-    std::unique_ptr<SwsContext, Deleter> scaler_;
+    FramePicture picture_;
     int width_ = 0;  // the stream's declared size; 0 takes the coded size
     int height_ = 0;
 };
