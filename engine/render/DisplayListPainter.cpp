@@ -217,6 +217,9 @@ void DisplayListPainter::paintContent(const timeline::Instance& instance, const 
         break;
     case model::CharacterKind::Sprite:
     case model::CharacterKind::Button:
+        // What scripts drew lies under every child.
+        if (const auto& drawing = instance.runtime.drawing; drawing && !drawing->empty())
+            paintShape(*m_cache.drawnShape(drawing->shape()), instanceToDevice, cx);
         // A button's list holds the characters of its shown state.
         if (!paintSliced(instance, instanceToDevice, cx, level))
             paintList(instance.nested.displayList, instanceToDevice, cx, level + 1);

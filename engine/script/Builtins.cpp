@@ -30,6 +30,8 @@ void installBuiltins(Vm& vm)
     installGlobalFunctions(vm);
     installClipLibrary(vm);
     installMovieClipLibrary(vm);
+    installClipDragging(vm);
+    installDrawingLibrary(vm);
     installKeyLibrary(vm);
     installTextFieldLibrary(vm);
     installSystemLibrary(vm);

@@ -20,6 +20,8 @@ void installDateLibrary(Vm& vm);
 void installGlobalFunctions(Vm& vm);
 void installClipLibrary(Vm& vm);
 void installMovieClipLibrary(Vm& vm);
+void installClipDragging(Vm& vm);
+void installDrawingLibrary(Vm& vm);
 void installKeyLibrary(Vm& vm);
 void installTextFieldLibrary(Vm& vm);
 void installSystemLibrary(Vm& vm);

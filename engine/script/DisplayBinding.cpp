@@ -279,6 +279,8 @@ void DisplayBinding::forget(Object* clip)
         hovered_ = nullptr;
     if (pressed_ == clip)
         pressed_ = nullptr;
+    if (drag_ && drag_->clip == clip)
+        drag_.reset();
 }
 
 void DisplayBinding::remove(Object* clip)
@@ -365,6 +367,8 @@ void DisplayBinding::stepEnded()
     }
     deferred_.clear();
     graveyard_.clear();
+    // What the step's scripts moved, the dragged clip's parent included.
+    followDrag();
     loadsAndUnloads();
     std::unordered_set<std::uint32_t> fields;
     bindFields(rootObject_, *root_, 0, fields);

@@ -11,6 +11,8 @@
 #include "model/Placement.h"
 
 #include <QPointF>
+#include <QRectF>
+#include <QTransform>
 
 #include <cstdint>
 #include <memory>
@@ -110,6 +112,22 @@ public:
     int lastKey() const { return lastKey_; }
     QPointF pointer() const { return pointer_; } // stage twips
 
+    // From a clip's space to the stage's, twips; none when it is gone.
+    std::optional<QTransform> toStage(Object* clip);
+    // The slash path scripts see: "/" for the root, "/a/b" below it.
+    std::string slashPath(Object* clip);
+
+    // Dragging (ClipDragging.cpp): one clip at a time follows the pointer.
+    // 'limits' bounds its position in its parent's space, twips.
+    void startDrag(Object* clip, bool lockCenter, std::optional<QRectF> limits);
+    // Ends the drag, whatever clip it is on, and notes where it was dropped.
+    void stopDrag();
+    // Moves the dragged clip to the pointer: on each pointer move and after
+    // each step.
+    void followDrag();
+    // The slash path of what the clip was last dropped on; empty if nothing.
+    std::string dropTarget(Object* clip) const;
+
 private:
     struct Target {
         Object* clip;
@@ -163,6 +181,14 @@ private:
     // Sprites that heard load, with the handlers their unload needs.
     std::unordered_map<std::uint32_t, model::SharedBytes> loaded_;
     std::unordered_set<std::uint32_t> fieldsSeen_; // fields whose variable got their first text
+    struct Drag {
+        Object* clip = nullptr;
+        QPointF offset; // from the pointer to the clip's origin, parent twips
+        std::optional<QRectF> limits;
+    };
+    Object* topmostUnder(QPointF stagePoint, Object* except);
+    std::optional<Drag> drag_;
+    std::unordered_map<std::uint32_t, std::string> dropTargets_; // by serial
     Object* hovered_ = nullptr;
     Object* pressed_ = nullptr;
     std::vector<int> keysDown_;

@@ -165,6 +165,7 @@ void DisplayBinding::input(const timeline::ScriptInput& event)
         break;
     }
     pointer_ = QPointF(event.x, event.y);
+    followDrag();
     Object* over = buttonAt(pointer_);
     if (event.kind == Kind::PointerMove) {
         dispatchToAll(ClipMouseMove, "onMouseMove");

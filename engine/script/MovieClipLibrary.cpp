@@ -254,26 +254,11 @@ Value getParent(CallContext& c)
     return clip && clip->parent ? Value::object(clip->parent) : Value();
 }
 
-// The slash path of a clip: "/" for the root, "/a/b" below it.
-std::string targetOf(CallContext& c, Object* o)
-{
-    std::string path;
-    DisplayBinding* display = c.vm.display();
-    for (int hops = 0; display && hops < 1024; ++hops) {
-        std::optional<Clip> clip = display->resolve(o);
-        if (!clip || !clip->instance)
-            break;
-        path = "/" + clip->instance->placement.name + path;
-        o = clip->parent;
-    }
-    return path.empty() ? "/" : path;
-}
-
 Value getTarget(CallContext& c)
 {
     if (!thisClip(c))
         return {};
-    return c.vm.str(targetOf(c, c.thisObject()));
+    return c.vm.str(c.vm.display()->slashPath(c.thisObject()));
 }
 
 // ---- the tree
@@ -378,8 +363,13 @@ Value duplicateMovieClip(CallContext& c)
         return {};
     const timeline::Instance& source = *clip->instance;
     const model::Placement placement = source.placement;
-    return makeChild(c, clip->parent, source.characterId, source.characterId ? nullptr : source.character,
-                     c.vm.toString(c.arg(0)), c.arg(1), c.arg(2), &placement);
+    const std::shared_ptr<const timeline::Drawing> drawing = source.runtime.drawing;
+    Value made = makeChild(c, clip->parent, source.characterId, source.characterId ? nullptr : source.character,
+                           c.vm.toString(c.arg(0)), c.arg(1), c.arg(2), &placement);
+    // The copy shows what was drawn into the original.
+    if (std::optional<Clip> copy = clipOf(c, made.asObject()); copy && copy->instance)
+        copy->instance->runtime.drawing = drawing;
+    return made;
 }
 
 Value removeMovieClip(CallContext& c)
@@ -417,18 +407,8 @@ Value swapDepths(CallContext& c)
 // From the clip's space to the stage's, twips.
 std::optional<QTransform> toStage(CallContext& c, Object* o)
 {
-    QTransform m;
     DisplayBinding* display = c.vm.display();
-    for (int hops = 0; display && hops < 1024; ++hops) {
-        std::optional<Clip> clip = display->resolve(o);
-        if (!clip)
-            return std::nullopt;
-        if (!clip->instance)
-            return m;
-        m = m * clip->instance->placement.matrix;
-        o = clip->parent;
-    }
-    return std::nullopt;
+    return display ? display->toStage(o) : std::nullopt;
 }
 
 Value convertPoint(CallContext& c, bool toGlobal)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ButtonState.h"
+#include "Drawing.h"
 #include "TimelineState.h"
 #include "model/Character.h"
 #include "model/Color.h"
@@ -32,6 +33,8 @@ struct InstanceRuntime {
     bool scriptCreated = false;
     // _visible set false: neither drawn nor hit by the pointer.
     bool hidden = false;
+    // What the drawing methods drew, under the children; none until then.
+    std::shared_ptr<const Drawing> drawing;
 
     friend bool operator==(const InstanceRuntime&, const InstanceRuntime&) = default;
 };

@@ -1,11 +1,8 @@
 // Movie clips as script objects on a running stage: names and paths, the
 // transform properties, the playhead of other clips, and clips that scripts
 // make, move and remove, including across gotos and checkpoints.
-#include "ScriptTestSupport.h"
-#include "TimelineFixture.h"
+#include "ScriptedStage.h"
 #include "model/EditText.h"
-#include "script/VmScriptHost.h"
-#include "stage/Stage.h"
 #include "timeline/DisplayList.h"
 #include "timeline/Instance.h"
 
@@ -21,19 +18,6 @@ namespace {
 constexpr std::uint16_t Box = 1;   // 10 x 10 px at the origin
 constexpr std::uint16_t Clip = 2;  // three frames, "two" labels the second; holds Box and Inner
 constexpr std::uint16_t Inner = 3; // one frame, holds Box
-
-model::DoAction script(std::string_view source)
-{
-    auto code = assembleActions(source);
-    return model::DoAction{std::make_shared<const std::vector<std::uint8_t>>(std::move(code))};
-}
-
-model::PlaceObject named(std::uint16_t depth, std::uint16_t character, const std::string& name, QTransform m = {})
-{
-    model::PlaceObject tag = placeAt(depth, character, m);
-    tag.name = name;
-    return tag;
-}
 
 // The root places clip "a" at (100, 50) px and runs 'rootScript' on frame 0;
 // "a" traces its frame number on each of its frames.
@@ -52,20 +36,6 @@ std::shared_ptr<const model::Movie> clipMovie(std::string_view rootScript, int r
     b.movie().exports["clipLink"] = Clip;
     return b.build();
 }
-
-struct ScriptedStage {
-    TraceLog log;
-    DiagnosticLog diagnostics;
-    std::unique_ptr<engine::Stage> stage;
-
-    explicit ScriptedStage(std::shared_ptr<const model::Movie> movie)
-    {
-        engine::StageOptions options;
-        options.scripts = std::make_unique<engine::script::VmScriptHost>(log, diagnostics);
-        options.diagnostics = &diagnostics;
-        stage = std::make_unique<engine::Stage>(std::move(movie), std::move(options));
-    }
-};
 
 struct ClipCase {
     const char* name;
