@@ -41,6 +41,7 @@ public:
     void setFrameListener(std::function<void()> listener) override;
     bool pointer(Pointer event, QPointF position, const QRectF& area) override;
     bool pointerOverButton() const override;
+    bool pointerHidden() const override;
     bool key(int keyCode, bool down) override;
     void setCommandListener(CommandListener listener) override;
 

@@ -9,6 +9,9 @@
 #include <QRectF>
 #include <QTransform>
 
+#include <memory>
+#include <unordered_map>
+
 class QPainter;
 
 namespace engine::timeline {
@@ -65,6 +68,18 @@ private:
     QImage drawLayer(const timeline::Instance& instance, const QTransform& instanceToDevice,
                      const model::ColorTransform& cx, const QRect& area, int level);
     const model::Bitmap* findBitmap(std::uint16_t id) const;
+    // Objects a script made masks of (setMask), by serial, with their
+    // matrices to the root; gathered once per paint.
+    struct ScriptMask {
+        const timeline::Instance* instance;
+        QTransform toRoot;
+    };
+    using ScriptMasks = std::unordered_map<std::uint32_t, ScriptMask>;
+    static void gatherScriptMasks(const timeline::DisplayList& list, const QTransform& toRoot, int level,
+                                  ScriptMasks& out);
+    // Paints the object clipped to its script mask.
+    void paintMasked(const timeline::Instance& instance, const QTransform& instanceToDevice,
+                     const model::ColorTransform& cx, int level);
 
     QPainter& m_painter;
     QRectF m_visible;
@@ -73,6 +88,8 @@ private:
     const model::Dictionary* m_characters;
     bool m_inLayer = false;
     bool m_filters = true;
+    std::shared_ptr<const ScriptMasks> m_scriptMasks;
+    QTransform m_rootToDevice;
 };
 
 } // namespace engine::render

@@ -32,7 +32,9 @@ void installBuiltins(Vm& vm)
     installMovieClipLibrary(vm);
     installClipDragging(vm);
     installDrawingLibrary(vm);
+    installColorLibrary(vm);
     installKeyLibrary(vm);
+    installStageLibrary(vm);
     installTextFieldLibrary(vm);
     installSystemLibrary(vm);
     installXmlLibrary(vm);

@@ -32,6 +32,8 @@ private:
     timeline::TimelineControl& inner_;
 };
 
+constexpr double kTwipsPerPixel = 20.0;
+
 // Rounds of deferred gotos whose landing frames jump again, per step.
 constexpr int kMaxDeferredRounds = 8;
 
@@ -90,6 +92,8 @@ void DisplayBinding::attach(timeline::TimelineDriver& driver, timeline::Timeline
     root_ = &root;
     rootObject_ = rootObject;
     links_[rootObject] = Link{0, nullptr, 0, true};
+    const QRectF stage = driver.movie().stage;
+    stageView_.setMovieSize(QSize(int(stage.width() / kTwipsPerPixel), int(stage.height() / kTwipsPerPixel)));
 }
 
 std::optional<DisplayBinding::Clip> DisplayBinding::resolve(Object* clip)
@@ -133,6 +137,9 @@ Object* DisplayBinding::track(std::uint32_t serial, Object* parent, std::uint16_
         }
     }
     links_[it->second] = Link{serial, parent, depth, true};
+    if (inserted)
+        if (std::optional<Clip> found = resolve(it->second); found && found->instance)
+            adopt(it->second, *found->instance);
     return it->second;
 }
 
@@ -145,6 +152,7 @@ Object* DisplayBinding::objectOf(const timeline::Instance* instance)
         it->second = vm_.newClipObject();
         vm_.pin(it->second);
         links_[it->second] = Link{instance->serial, nullptr, 0, false};
+        adopt(it->second, *instance);
     }
     Object* object = it->second;
     if (!links_[object].bound)
@@ -275,6 +283,7 @@ void DisplayBinding::forget(Object* clip)
     // Nothing may keep a pointer the collector could free.
     std::erase_if(deferred_, [clip](const DeferredGoto& go) { return go.clip == clip; });
     std::erase(landed_, clip);
+    unconstructed_.erase(clip);
     if (hovered_ == clip)
         hovered_ = nullptr;
     if (pressed_ == clip)
@@ -341,6 +350,86 @@ bool DisplayBinding::moveToDepth(Object* clip, std::uint16_t depth)
         list.insertShared(from, std::move(other));
     }
     return true;
+}
+
+void DisplayBinding::registerClass(const std::string& linkage, Object* constructor)
+{
+    if (!classes_) {
+        classes_ = vm_.newObject();
+        vm_.pin(classes_);
+    }
+    if (constructor)
+        classes_->defineOwn(linkage, Value::object(constructor));
+    else
+        classes_->removeOwn(linkage, true);
+}
+
+void DisplayBinding::adopt(Object* clip, const timeline::Instance& instance)
+{
+    if (!classes_ || !driver_ || !instance.isSprite())
+        return;
+    for (const auto& [linkage, characterId] : driver_->movie().exports) {
+        const Property* registered = characterId == instance.characterId ? classes_->findOwn(linkage, true) : nullptr;
+        Object* constructor = registered ? registered->value.asObject() : nullptr;
+        if (!constructor)
+            continue;
+        if (Object* prototype = vm_.get(Value::object(constructor), "prototype").asObject())
+            clip->proto = prototype;
+        unconstructed_[clip] = constructor;
+        return;
+    }
+}
+
+void DisplayBinding::construct(Object* clip)
+{
+    auto it = unconstructed_.find(clip);
+    if (it == unconstructed_.end())
+        return;
+    Object* constructor = it->second;
+    unconstructed_.erase(it);
+    vm_.call(Value::object(constructor), Value::object(clip), {});
+    runLandedActions();
+}
+
+void DisplayBinding::setMask(Object* clip, Object* mask)
+{
+    // Each resolve may copy instances on the way down, so every pointer is
+    // found again right before it is written through.
+    auto instanceOf = [this](Object* o) -> timeline::Instance* {
+        std::optional<Clip> found = resolve(o);
+        return found ? found->instance : nullptr;
+    };
+    timeline::Instance* target = instanceOf(clip);
+    if (!target)
+        return;
+    const std::uint32_t old = std::exchange(target->runtime.maskSerial, 0);
+    if (auto it = bySerial_.find(old); old && it != bySerial_.end())
+        if (timeline::Instance* previous = instanceOf(it->second))
+            previous->runtime.scriptMask = false; // it draws again
+    timeline::Instance* masking = mask && mask != clip ? instanceOf(mask) : nullptr;
+    if (!masking)
+        return;
+    masking->runtime.scriptMask = true;
+    const std::uint32_t serial = masking->serial;
+    if ((target = instanceOf(clip)))
+        target->runtime.maskSerial = serial;
+}
+
+Object* DisplayBinding::clipAtPath(std::string_view path)
+{
+    Value at = Value::object(rootObject_);
+    if (path.starts_with('/'))
+        path.remove_prefix(1);
+    while (!path.empty() && at.isObject()) {
+        const std::size_t end = path.find_first_of("/.");
+        const std::string_view segment = path.substr(0, end);
+        path = end == std::string_view::npos ? std::string_view() : path.substr(end + 1);
+        if (segment.empty() || segment == "_root" || segment == "_level0")
+            continue;
+        at = vm_.get(at, segment);
+    }
+    Object* clip = at.asObject();
+    return clip && clip->kind == ObjectKind::Clip ? clip : nullptr;
 }
 
 std::shared_ptr<const model::Character> DisplayBinding::emptyClip()

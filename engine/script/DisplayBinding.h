@@ -7,6 +7,7 @@
 // copied on write and move in memory; once its instance is gone the object
 // is a dead reference that resolves to nothing.
 
+#include "StageView.h"
 #include "Value.h"
 #include "model/Placement.h"
 
@@ -103,6 +104,8 @@ public:
     // to every clip on stage, children before parents and higher depths
     // first; 'handler' may be empty for events without one.
     void dispatchToAll(std::uint32_t event, std::string_view handler);
+    // keyPress handlers for the key typed ('typed' as keyPressCode gives it).
+    void dispatchKeyPress(int typed);
     // The pointer for clips that act as buttons (press, release, roll
     // over and out, drag over and out), and the key and pointer state that
     // Key and _xmouse read.
@@ -116,6 +119,31 @@ public:
     std::optional<QTransform> toStage(Object* clip);
     // The slash path scripts see: "/" for the root, "/a/b" below it.
     std::string slashPath(Object* clip);
+    // The clip a path names from the root ("a.b", "/a/b", "_root.a"); null
+    // when there is none.
+    Object* clipAtPath(std::string_view path);
+
+    // Object.registerClass: clips of the symbol exported as 'linkage' are
+    // made instances of 'constructor' (null: plain clips again).
+    void registerClass(const std::string& linkage, Object* constructor);
+    // Runs the class constructor of a new clip, once; the load event and
+    // attachMovie call it.
+    void construct(Object* clip);
+
+    // Button characters as script objects: whether one is enabled, and its
+    // handler for a transition (a ButtonCondition).
+    bool buttonEnabled(const timeline::Instance& button) const;
+    void buttonTransition(const timeline::Instance& button, std::uint16_t condition);
+
+    // setMask: 'mask' (null: none) masks 'clip' and is no longer drawn.
+    void setMask(Object* clip, Object* mask);
+
+    // What the Stage object reports.
+    StageView& stageView() { return stageView_; }
+
+    // Mouse.hide and show: whether the movie wants the pointer hidden.
+    void setPointerHidden(bool hidden) { pointerHidden_ = hidden; }
+    bool pointerHidden() const { return pointerHidden_; }
 
     // Dragging (ClipDragging.cpp): one clip at a time follows the pointer.
     // 'limits' bounds its position in its parent's space, twips.
@@ -134,7 +162,8 @@ private:
         model::SharedBytes actions;
     };
     void collect(Object* parent, const timeline::TimelineState& state, std::vector<Target>& out, int nesting);
-    void runClipEvent(Object* clip, const model::SharedBytes& actions, std::uint32_t event);
+    // 'keyCode' picks the keyPress handlers to run.
+    void runClipEvent(Object* clip, const model::SharedBytes& actions, std::uint32_t event, int keyCode = 0);
     void callHandler(Object* clip, std::string_view handler);
     void fire(Object* clip, std::uint32_t event, std::string_view handler);
     bool isButtonLike(Object* clip, const model::SharedBytes& actions);
@@ -187,6 +216,12 @@ private:
         std::optional<QRectF> limits;
     };
     Object* topmostUnder(QPointF stagePoint, Object* except);
+    // Gives a new clip object the class registered for its character.
+    void adopt(Object* clip, const timeline::Instance& instance);
+    Object* classes_ = nullptr; // linkage name -> constructor
+    std::unordered_map<Object*, Object*> unconstructed_; // clip -> its class constructor
+    bool pointerHidden_ = false;
+    StageView stageView_;
     std::optional<Drag> drag_;
     std::unordered_map<std::uint32_t, std::string> dropTargets_; // by serial
     Object* hovered_ = nullptr;

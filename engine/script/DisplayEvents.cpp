@@ -5,6 +5,7 @@
 #include "ClipGeometry.h"
 #include "DisplayBinding.h"
 #include "Vm.h"
+#include "model/Button.h"
 #include "model/Movie.h"
 #include "timeline/Instance.h"
 #include "timeline/ScriptHost.h"
@@ -42,13 +43,13 @@ void DisplayBinding::collect(Object* parent, const timeline::TimelineState& stat
     }
 }
 
-void DisplayBinding::runClipEvent(Object* clip, const model::SharedBytes& actions, std::uint32_t event)
+void DisplayBinding::runClipEvent(Object* clip, const model::SharedBytes& actions, std::uint32_t event, int keyCode)
 {
     if (!actions || !driver_)
         return;
     const int version = driver_->movie().version;
     for (const ClipEventHandler& handler : clipEventHandlers(*actions, version)) {
-        if (!(handler.events & event))
+        if (!(handler.events & event) || (event == ClipKeyPress && handler.keyCode != keyCode))
             continue;
         vm_.run(handler.code, clip, version);
         runLandedActions();
@@ -92,6 +93,44 @@ void DisplayBinding::dispatchToAll(std::uint32_t event, std::string_view handler
         if (resolveConst(target.clip))
             callHandler(target.clip, handler);
     }
+}
+
+void DisplayBinding::dispatchKeyPress(int typed)
+{
+    if (!driver_)
+        return;
+    std::vector<Target> targets;
+    collect(rootObject_, *root_, targets, 0);
+    for (const Target& target : targets)
+        if (resolveConst(target.clip))
+            runClipEvent(target.clip, target.actions, ClipKeyPress, typed);
+}
+
+bool DisplayBinding::buttonEnabled(const timeline::Instance& button) const
+{
+    auto it = bySerial_.find(button.serial);
+    if (it == bySerial_.end())
+        return true;
+    Value enabled;
+    return !vm_.lookup(it->second, "enabled", Value::object(it->second), enabled) || enabled.isUndefined()
+        || vm_.toBoolean(enabled);
+}
+
+void DisplayBinding::buttonTransition(const timeline::Instance& button, std::uint16_t condition)
+{
+    static constexpr std::pair<std::uint16_t, const char*> kHandlers[] = {
+        {model::IdleToOverUp, "onRollOver"},       {model::OverUpToIdle, "onRollOut"},
+        {model::OverUpToOverDown, "onPress"},      {model::OverDownToOverUp, "onRelease"},
+        {model::OutDownToIdle, "onReleaseOutside"}, {model::OverDownToOutDown, "onDragOut"},
+        {model::OutDownToOverDown, "onDragOver"},
+    };
+    // Only buttons a script has reached can have handlers.
+    auto it = bySerial_.find(button.serial);
+    if (it == bySerial_.end())
+        return;
+    for (auto [bit, handler] : kHandlers)
+        if (condition & bit)
+            callHandler(it->second, handler);
 }
 
 bool DisplayBinding::isButtonLike(Object* clip, const model::SharedBytes& actions)
@@ -155,6 +194,8 @@ void DisplayBinding::input(const timeline::ScriptInput& event)
         if (!isKeyDown(event.keyCode))
             keysDown_.push_back(event.keyCode);
         dispatchToAll(ClipKeyDown, {});
+        if (const int typed = keyPressCode(event.keyCode, isKeyDown(kShiftKey)))
+            dispatchKeyPress(typed);
         return;
     case Kind::KeyUp:
         lastKey_ = event.keyCode;
@@ -228,6 +269,9 @@ void DisplayBinding::loadsAndUnloads()
         const std::uint32_t serial = links_[target->clip].serial;
         if (!loaded_.emplace(serial, target->actions).second)
             continue;
+        if (!resolveConst(target->clip))
+            continue;
+        construct(target->clip);
         if (!resolveConst(target->clip))
             continue;
         runClipEvent(target->clip, target->actions, ClipLoad);

@@ -333,6 +333,7 @@ Value makeChild(CallContext& c, Object* parent, std::uint16_t characterId,
         return {};
     Object* clip = display->insert(parent, *depth, std::move(*made));
     initialise(c, clip, init);
+    display->construct(clip);
     return clip ? Value::object(clip) : Value();
 }
 
@@ -489,6 +490,21 @@ Value hitTest(CallContext& c)
     return Value::boolean(!mine.isNull() && !theirs.isNull() && mine.intersects(theirs));
 }
 
+Value getUrl(CallContext& c)
+{
+    return thisClip(c) ? c.vm.str(c.vm.host().movieUrl()) : Value();
+}
+
+Value setMask(CallContext& c)
+{
+    DisplayBinding* display = c.vm.display();
+    if (!display || !thisClip(c))
+        return {};
+    Object* mask = c.arg(0).isString() ? display->clipAtPath(c.arg(0).asString()) : c.arg(0).asObject();
+    display->setMask(c.thisObject(), mask && mask->kind == ObjectKind::Clip ? mask : nullptr);
+    return {};
+}
+
 Value constructClip(CallContext&)
 {
     return {};
@@ -529,6 +545,7 @@ void installMovieClipLibrary(Vm& vm)
         {"getBounds", getBounds},
         {"getRect", getBounds},
         {"hitTest", hitTest},
+        {"setMask", setMask},
     };
     for (auto [name, fn] : methods)
         vm.method(p, name, fn);
@@ -550,6 +567,7 @@ void installMovieClipLibrary(Vm& vm)
     accessor("_name", getName, setName);
     accessor("_parent", getParent, nullptr);
     accessor("_target", getTarget, nullptr);
+    accessor("_url", getUrl, nullptr);
     accessor("_xmouse", getXMouse, nullptr);
     accessor("_ymouse", getYMouse, nullptr);
 }

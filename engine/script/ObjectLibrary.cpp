@@ -1,6 +1,7 @@
 // Object, Function, Error, AsBroadcaster and ASSetPropFlags.
 
 #include "Builtins.h"
+#include "DisplayBinding.h"
 #include "Vm.h"
 
 #include <sstream>
@@ -91,7 +92,17 @@ Value isPrototypeOf(CallContext& c)
     return Value::boolean(false);
 }
 
-Value registerClass(CallContext&) { return Value::boolean(true); }
+// Clips of the linked symbol become instances of the class; without a
+// stage there are no clips to make.
+Value registerClass(CallContext& c)
+{
+    DisplayBinding* display = c.vm.display();
+    if (!display || c.args.size() < 2)
+        return Value::boolean(false);
+    Object* constructor = c.arg(1).asObject();
+    display->registerClass(c.vm.toString(c.arg(0)), constructor && constructor->isCallable() ? constructor : nullptr);
+    return Value::boolean(true);
+}
 
 // --- Function
 

@@ -31,6 +31,13 @@ public:
     void tickStarting() override;
     void input(const timeline::ScriptInput& event) override;
     bool pointerOverButton() const override { return display_.pointerOverButton(); }
+    bool pointerHidden() const override { return display_.pointerHidden(); }
+    bool buttonEnabled(const timeline::Instance& button) const override { return display_.buttonEnabled(button); }
+    void buttonTransition(const timeline::Instance& button, std::uint16_t condition) override
+    {
+        display_.buttonTransition(button, condition);
+    }
+    void viewChanged(int width, int height, std::string_view scaleMode) override;
 
     // The object standing for a timeline (null: the root).
     Object* timelineObject(const timeline::Instance* instance);

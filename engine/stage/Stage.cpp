@@ -87,6 +87,18 @@ QRegion Stage::takeDamage(const QRectF& area, render::ScaleMode mode)
     return damage.intersected(whole);
 }
 
+void Stage::setView(QSizeF area, render::ScaleMode mode)
+{
+    const std::pair view{area.toSize(), mode};
+    if (m_view == view)
+        return;
+    m_view = view;
+    static constexpr const char* kModeNames[] = {"showAll", "noBorder", "exactFit", "noScale"};
+    const auto index = static_cast<std::size_t>(mode);
+    m_scripts->viewChanged(view.first.width(), view.first.height(),
+                           index < std::size(kModeNames) ? kModeNames[index] : kModeNames[0]);
+}
+
 QSize Stage::stageSize() const
 {
     const QRectF& stage = movie().stage;

@@ -81,6 +81,12 @@ public:
     bool pointerRelease(QPointF stagePoint) { return m_player->pointerRelease(stagePoint); }
     bool pointerLeave() { return m_player->pointerLeave(); }
     bool pointerOverButton() const { return m_player->pointerOverButton(); }
+    // Whether the movie's scripts hid the pointer over it.
+    bool pointerHidden() const { return m_scripts->pointerHidden(); }
+
+    // The view the movie is shown in, for scripts that lay themselves out:
+    // the area's size in pixels and the scale mode. Scripts hear changes only.
+    void setView(QSizeF area, render::ScaleMode mode);
 
     // Keys held down, by the key codes scripts see (see keyCodeOf).
     void keyPress(int keyCode)
@@ -122,6 +128,7 @@ private:
     std::unique_ptr<timeline::MoviePlayer> m_player;
     timeline::FrameClock m_clock;
     std::set<int> m_keysDown;
+    std::optional<std::pair<QSize, render::ScaleMode>> m_view;
     // What the last takeDamage call saw.
     std::optional<timeline::DisplayList> m_damageBase;
     QRectF m_damageArea;

@@ -74,8 +74,8 @@ bool hitsButton(const model::Movie& movie, const model::Button& button, const QT
 }
 
 // Depths from the list down to the topmost button hit, innermost last.
-bool findHit(const model::Movie& movie, const DisplayList& list, const QTransform& toStage, QPointF point,
-             int nesting, std::vector<std::uint16_t>& depths, std::uint16_t& characterId)
+bool findHit(const model::Movie& movie, const ScriptHost* scripts, const DisplayList& list, const QTransform& toStage,
+             QPointF point, int nesting, std::vector<std::uint16_t>& depths, std::uint16_t& characterId)
 {
     if (nesting > 64)
         return false;
@@ -86,14 +86,15 @@ bool findHit(const model::Movie& movie, const DisplayList& list, const QTransfor
         const QTransform instanceToStage = instance.placement.matrix * toStage;
         if (instance.isButton()) {
             const auto* button = static_cast<const model::Button*>(instance.character.get());
-            if (hitsButton(movie, *button, instanceToStage, point)) {
+            if ((!scripts || scripts->buttonEnabled(instance)) && hitsButton(movie, *button, instanceToStage, point)) {
                 depths.push_back(list.depthAt(i));
                 characterId = instance.characterId;
                 return true;
             }
         } else if (instance.isSprite()) {
             depths.push_back(list.depthAt(i));
-            if (findHit(movie, instance.nested.displayList, instanceToStage, point, nesting + 1, depths, characterId))
+            if (findHit(movie, scripts, instance.nested.displayList, instanceToStage, point, nesting + 1, depths,
+                        characterId))
                 return true;
             depths.pop_back();
         }
@@ -112,7 +113,8 @@ std::optional<ButtonTracker::Path> ButtonTracker::hitTest(const TimelineState& r
                                                           QPointF point) const
 {
     Path path;
-    if (findHit(driver.movie(), root.displayList, QTransform(), point, 0, path.depths, path.characterId))
+    if (findHit(driver.movie(), driver.hosts().scripts, root.displayList, QTransform(), point, 0, path.depths,
+                path.characterId))
         return path;
     return std::nullopt;
 }
@@ -192,6 +194,10 @@ bool ButtonTracker::transition(TimelineState& root, const model::Timeline& rootT
                               ScriptSource::Button))
             driver.runFrameActions(*found->holder, *found->timeline, found->level, found->owner);
     }
+    // The actions may have removed it.
+    if (ScriptHost* scripts = driver.hosts().scripts)
+        if (std::optional<Found> still = resolve(root, rootTimeline, path))
+            scripts->buttonTransition(*still->button, condition);
     return true;
 }
 

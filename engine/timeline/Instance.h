@@ -35,6 +35,10 @@ struct InstanceRuntime {
     bool hidden = false;
     // What the drawing methods drew, under the children; none until then.
     std::shared_ptr<const Drawing> drawing;
+    // setMask: the serial of the object that masks this one (0: none), and
+    // whether this object masks another, so is not drawn itself.
+    std::uint32_t maskSerial = 0;
+    bool scriptMask = false;
 
     friend bool operator==(const InstanceRuntime&, const InstanceRuntime&) = default;
 };

@@ -78,6 +78,19 @@ public:
     virtual void input(const ScriptInput& event) { (void)event; }
     // Whether the pointer is over a clip that acts as a button.
     virtual bool pointerOverButton() const { return false; }
+    // Whether a button character may take the pointer (scripts may disable it).
+    virtual bool buttonEnabled(const Instance& button) const { (void)button; return true; }
+    // A button went through 'condition' (a ButtonCondition), after its own
+    // actions ran; scripts may have handlers for it.
+    virtual void buttonTransition(const Instance& button, std::uint16_t condition) { (void)button, (void)condition; }
+    // Whether the movie asked for the pointer to be hidden over it.
+    virtual bool pointerHidden() const { return false; }
+    // The view the movie is shown in: its size in pixels and the scale mode
+    // by the name scripts use ("showAll", "noBorder", "exactFit", "noScale").
+    virtual void viewChanged(int width, int height, std::string_view scaleMode)
+    {
+        (void)width, (void)height, (void)scaleMode;
+    }
 };
 
 } // namespace engine::timeline

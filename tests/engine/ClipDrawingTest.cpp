@@ -137,6 +137,33 @@ INSTANTIATE_TEST_SUITE_P(
                     {{110, 10, Red}, {50, 10, White}}}),
     [](const testing::TestParamInfo<DrawingCase>& info) { return std::string(info.param.name); });
 
+// "m" (depth 2, above "c") is a blue square over the top left of "c", a red
+// band across the stage.
+const std::string kMaskAndBand = callOn("_root", "createEmptyMovieClip", {pushed("\"m\""), pushed("2")})
+    + callOn("m", "beginFill", {pushed("0x0000FF")}) + square("m", 0, 0, 50, 50) + kRedFill
+    + square("c", 0, 0, 200, 100);
+const std::string kColorOfC = "push \"c\", 1, \"Color\"; newObject; storeRegister 1; pop; ";
+
+INSTANTIATE_TEST_SUITE_P(
+    MasksAndColours, ClipDrawingTest,
+    testing::Values(
+        DrawingCase{"ScriptMaskShowsOnlyWhatItCovers",
+                    kMaskAndBand + callOn("c", "setMask", {pushed("\"m\"")}),
+                    {{25, 25, Red}, {100, 50, White}, {25, 75, White}}},
+        DrawingCase{"MaskByObjectThenRemoved",
+                    kMaskAndBand + callOn("c", "setMask", {"push \"m\"; getVariable"})
+                        + callOn("c", "setMask", {pushed("null")}),
+                    {{25, 25, Blue}, {100, 50, Red}}},
+        DrawingCase{"SetRGBReplacesTheColour",
+                    kRedFill + square("c", 0, 0, 50, 50) + kColorOfC + "push 255, 1, r1, \"setRGB\"; callMethod; pop",
+                    {{25, 25, Blue}, {75, 25, White}}},
+        DrawingCase{"SetTransformMixesChannels",
+                    kRedFill + square("c", 0, 0, 50, 50) + kColorOfC
+                        + "push \"ra\", 0, \"gb\", 255, 2; initObject; push 1, r1, \"setTransform\"; "
+                          "callMethod; pop",
+                    {{25, 25, Green}}}),
+    [](const testing::TestParamInfo<DrawingCase>& info) { return std::string(info.param.name); });
+
 TEST(ClipDrawing, DrawnContentCountsForSizeAndPointerHits)
 {
     ScriptedStage s(drawingMovie(kRedFill + square("c", 0, 0, 40, 30) + callOn("c", "endFill")
