@@ -34,6 +34,7 @@ class TimelineControl;
 class TimelineDriver;
 struct Instance;
 struct TimelineState;
+class Drawing;
 }
 
 namespace engine::script {
@@ -138,6 +139,10 @@ public:
     // setMask: 'mask' (null: none) masks 'clip' and is no longer drawn.
     void setMask(Object* clip, Object* mask);
 
+    // What the drawing methods drew on the root.
+    std::shared_ptr<const timeline::Drawing>& rootDrawing() { return rootDrawing_; }
+    const std::shared_ptr<const timeline::Drawing>& rootDrawing() const { return rootDrawing_; }
+
     // What the Stage object reports.
     StageView& stageView() { return stageView_; }
 
@@ -222,6 +227,7 @@ private:
     std::unordered_map<Object*, Object*> unconstructed_; // clip -> its class constructor
     bool pointerHidden_ = false;
     StageView stageView_;
+    std::shared_ptr<const timeline::Drawing> rootDrawing_;
     std::optional<Drag> drag_;
     std::unordered_map<std::uint32_t, std::string> dropTargets_; // by serial
     Object* hovered_ = nullptr;

@@ -34,9 +34,10 @@ Value draw(CallContext& c, Change change)
     if (!display || !o || o->kind != ObjectKind::Clip)
         return {};
     std::optional<DisplayBinding::Clip> clip = display->resolve(o);
-    if (!clip || !clip->instance || !clip->instance->isSprite())
+    if (!clip || (clip->instance && !clip->instance->isSprite()))
         return {};
-    std::shared_ptr<const timeline::Drawing>& slot = clip->instance->runtime.drawing;
+    std::shared_ptr<const timeline::Drawing>& slot =
+        clip->instance ? clip->instance->runtime.drawing : display->rootDrawing();
     auto next = slot ? std::make_shared<timeline::Drawing>(*slot) : std::make_shared<timeline::Drawing>();
     change(*next);
     slot = std::move(next);

@@ -32,6 +32,10 @@ public:
     void input(const timeline::ScriptInput& event) override;
     bool pointerOverButton() const override { return display_.pointerOverButton(); }
     bool pointerHidden() const override { return display_.pointerHidden(); }
+    std::shared_ptr<const timeline::Drawing> rootDrawing() const override
+    {
+        return display_.rootDrawing();
+    }
     bool buttonEnabled(const timeline::Instance& button) const override { return display_.buttonEnabled(button); }
     void buttonTransition(const timeline::Instance& button, std::uint16_t condition) override
     {

@@ -6,6 +6,7 @@
 #include "render/RenderCache.h"
 #include "script/FrameControlHost.h"
 #include "timeline/DisplayList.h"
+#include "timeline/Drawing.h"
 #include "timeline/FrameEventSink.h"
 
 #include <QPainter>
@@ -70,21 +71,30 @@ std::optional<QPointF> Stage::stagePointAt(QPointF areaPoint, const QRectF& area
 void Stage::render(QPainter& painter, const QRectF& area, render::ScaleMode mode,
                    const render::RenderOptions& options) const
 {
-    render::renderFrame(painter, movie(), displayList(), area, mode, *m_cache, options);
+    render::renderFrame(painter, movie(), displayList(), area, mode, *m_cache, options, rootShape());
 }
 
 QRegion Stage::takeDamage(const QRectF& area, render::ScaleMode mode)
 {
     const QRect whole = area.toAlignedRect();
     QRegion damage;
-    if (!m_damageBase || m_damageArea != area || m_damageMode != mode)
+    // The root's drawing lies under everything: a change repaints it all.
+    const std::shared_ptr<const model::Shape> drawing = rootShape();
+    if (!m_damageBase || m_damageArea != area || m_damageMode != mode || drawing != m_damageDrawing)
         damage = whole;
     else
         render::addDamage(*m_damageBase, displayList(), viewTransform(area, mode), *m_cache, damage);
     m_damageBase = displayList();
+    m_damageDrawing = drawing;
     m_damageArea = area;
     m_damageMode = mode;
     return damage.intersected(whole);
+}
+
+std::shared_ptr<const model::Shape> Stage::rootShape() const
+{
+    const std::shared_ptr<const timeline::Drawing> drawing = m_scripts->rootDrawing();
+    return drawing ? drawing->shape() : nullptr;
 }
 
 void Stage::setView(QSizeF area, render::ScaleMode mode)

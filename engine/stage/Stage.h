@@ -122,6 +122,8 @@ public:
     QSize stageSize() const;
 
 private:
+    std::shared_ptr<const model::Shape> rootShape() const;
+
     std::unique_ptr<timeline::ScriptHost> m_scripts;
     StageOptions m_options;
     std::unique_ptr<render::RenderCache> m_cache;
@@ -131,6 +133,7 @@ private:
     std::optional<std::pair<QSize, render::ScaleMode>> m_view;
     // What the last takeDamage call saw.
     std::optional<timeline::DisplayList> m_damageBase;
+    std::shared_ptr<const model::Shape> m_damageDrawing;
     QRectF m_damageArea;
     render::ScaleMode m_damageMode = render::ScaleMode::ShowAll;
 };

@@ -5,6 +5,7 @@
 // the two together.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -13,6 +14,7 @@ namespace engine::timeline {
 struct Instance;
 struct TimelineState;
 class TimelineDriver;
+class Drawing;
 
 // What a script may do to the timeline it runs against (the root or a
 // sprite). Frames are 0-based.
@@ -85,6 +87,9 @@ public:
     virtual void buttonTransition(const Instance& button, std::uint16_t condition) { (void)button, (void)condition; }
     // Whether the movie asked for the pointer to be hidden over it.
     virtual bool pointerHidden() const { return false; }
+    // What scripts drew on the root with the drawing methods; the root is no
+    // instance, so the host keeps it.
+    virtual std::shared_ptr<const Drawing> rootDrawing() const { return nullptr; }
     // The view the movie is shown in: its size in pixels and the scale mode
     // by the name scripts use ("showAll", "noBorder", "exactFit", "noScale").
     virtual void viewChanged(int width, int height, std::string_view scaleMode)

@@ -134,7 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
                     kRedFill + square("c", 0, 0, 20, 20) + callOn("c", "endFill")
                         + callOn("c", "duplicateMovieClip", {pushed("\"d\""), pushed("2")})
                         + "push \"d._x\", 100; setVariable; ",
-                    {{110, 10, Red}, {50, 10, White}}}),
+                    {{110, 10, Red}, {50, 10, White}}},
+        DrawingCase{"RootDrawsUnderItsChildren",
+                    callOn("_root", "beginFill", {pushed("0xFF0000")}) + square("_root", 0, 0, 100, 100)
+                        + callOn("c", "beginFill", {pushed("0x0000FF")}) + square("c", 0, 0, 50, 50),
+                    {{25, 25, Blue}, {75, 75, Red}, {150, 50, White}}}),
     [](const testing::TestParamInfo<DrawingCase>& info) { return std::string(info.param.name); });
 
 // "m" (depth 2, above "c") is a blue square over the top left of "c", a red
@@ -192,6 +196,18 @@ TEST(ClipDrawing, OpenFillsDrawAndRedrawingReplacesThePicture)
     const QImage redrawn = s.stage->renderImage();
     EXPECT_TRUE(pixelNear(redrawn, 20, 15, QColor(White), 12));
     EXPECT_TRUE(pixelNear(redrawn, 120, 15, QColor(Blue), 12));
+}
+
+TEST(ClipDrawing, ARootDrawingChangeIsRepainted)
+{
+    MovieBuilder b;
+    b.setRoot({{}, {script(callOn("_root", "beginFill", {pushed("0xFF0000")}) + square("_root", 150, 50, 160, 60))}});
+    ScriptedStage s(b.build());
+    const QRectF area(0, 0, 200, 100);
+    s.stage->takeDamage(area, engine::render::ScaleMode::ShowAll);
+    s.stage->advance();
+    EXPECT_TRUE(s.stage->takeDamage(area, engine::render::ScaleMode::ShowAll).contains(QPoint(155, 55)));
+    EXPECT_TRUE(s.stage->takeDamage(area, engine::render::ScaleMode::ShowAll).isEmpty()) << "nothing changed since";
 }
 
 } // namespace
