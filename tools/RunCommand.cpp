@@ -46,8 +46,12 @@ void printUsage(std::FILE* to)
 
 class PrintedTrace final : public engine::script::VmHost {
 public:
-    PrintedTrace(std::string folder, std::string store) : folder_(std::move(folder)), store_(std::move(store)) {}
+    PrintedTrace(std::string folder, std::string store, std::string url)
+        : folder_(std::move(folder)), store_(std::move(store)), url_(std::move(url))
+    {
+    }
     std::string movieFolder() const override { return folder_; }
+    std::string movieUrl() const override { return url_; }
     std::string sharedObjectFolder() const override { return store_; }
     void trace(std::string_view line) override
     {
@@ -58,6 +62,7 @@ public:
 private:
     std::string folder_;
     std::string store_;
+    std::string url_;
 };
 
 // Key codes as scripts see them.
@@ -192,7 +197,8 @@ int florvane::tool::runRunCommand(const QStringList& args)
         return 1;
     }
     PrintedTrace trace(QFileInfo(path).absolutePath().toStdString(),
-                       engine::script::sharedObjectStore(path.toStdString()));
+                       engine::script::sharedObjectStore(path.toStdString()),
+                       engine::script::movieFileUrl(path.toStdString()));
     florvane::tools::PrintedDiagnostics diagnostics("run");
     auto scripts = std::make_unique<engine::script::VmScriptHost>(trace, diagnostics, engine::script::limitsOf(*movie));
     engine::StageOptions options;

@@ -278,6 +278,7 @@ void DisplayBinding::forget(Object* clip)
     if (it == links_.end() || clip == rootObject_)
         return;
     bySerial_.erase(it->second.serial);
+    dropTargets_.erase(it->second.serial);
     links_.erase(it);
     vm_.unpin(clip);
     // Nothing may keep a pointer the collector could free.
