@@ -38,16 +38,6 @@ struct ClipEventHandler {
     std::span<const std::uint8_t> code;
 };
 
-// Key codes (as scripts see them) that typing depends on.
-constexpr int kShiftKey = 16;
-
-// The character a key types, as Key.getAscii gives it: letters in lower
-// case unless Shift is held, other keys their code.
-int asciiOf(int keyCode, bool shift);
-// What a keyPress handler names for a key: the special keys' own codes
-// (Left 1 ... Escape 19), else the character typed; 0 for none.
-int keyPressCode(int keyCode, bool shift);
-
 // The records of a CLIPACTIONS block; a record cut short ends the list.
 // 'swfVersion' decides the flag width (2 bytes up to 5, 4 from 6).
 std::vector<ClipEventHandler> clipEventHandlers(std::span<const std::uint8_t> clipActions, int swfVersion);

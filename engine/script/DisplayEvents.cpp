@@ -10,6 +10,7 @@
 #include "timeline/Instance.h"
 #include "timeline/ScriptHost.h"
 #include "timeline/TimelineDriver.h"
+#include "timeline/TypedKey.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -194,7 +195,7 @@ void DisplayBinding::input(const timeline::ScriptInput& event)
         if (!isKeyDown(event.keyCode))
             keysDown_.push_back(event.keyCode);
         dispatchToAll(ClipKeyDown, {});
-        if (const int typed = keyPressCode(event.keyCode, isKeyDown(kShiftKey)))
+        if (const int typed = timeline::keyPressCode(event.keyCode, isKeyDown(timeline::kShiftKey)))
             dispatchKeyPress(typed);
         return;
     case Kind::KeyUp:

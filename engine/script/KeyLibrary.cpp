@@ -2,9 +2,9 @@
 // their listeners (broadcasters, as AsBroadcaster makes them).
 
 #include "Builtins.h"
-#include "ClipEvents.h"
 #include "DisplayBinding.h"
 #include "Vm.h"
+#include "timeline/TypedKey.h"
 
 namespace engine::script {
 
@@ -27,7 +27,7 @@ Value getAscii(CallContext& c)
 {
     DisplayBinding* display = c.vm.display();
     const int code = display ? display->lastKey() : 0;
-    return Value::number(asciiOf(code, display && display->isKeyDown(kShiftKey)));
+    return Value::number(timeline::asciiOf(code, display && display->isKeyDown(timeline::kShiftKey)));
 }
 
 // The window hides the pointer over the movie; both give the visibility

@@ -509,6 +509,37 @@ TEST(ButtonObjects, NamedButtonsTakeHandlersAndCanBeDisabled)
     EXPECT_EQ(s.log.joined(), "") << "a disabled button takes no pointer";
 }
 
+TEST(ButtonObjects, KeyPressConditionsRunForTheirKeyWhereverThePointerIs)
+{
+    constexpr std::uint16_t ButtonId = 4;
+    MovieBuilder b;
+    b.addRect(Box, QRectF(0, 0, 200, 200), {255, 0, 0, 255});
+    auto button = std::make_shared<model::Button>(ButtonId);
+    model::ButtonRecord record;
+    record.states = model::ButtonUp | model::ButtonHitTest;
+    record.characterId = Box;
+    record.depth = 1;
+    button->records.push_back(record);
+    auto action = [](std::uint8_t key, const char* source) {
+        model::ButtonAction a;
+        a.keyCode = key;
+        a.code = std::make_shared<const std::vector<std::uint8_t>>(assembleActions(source));
+        return a;
+    };
+    button->actions = {action(1, "push \"left\"; trace"), action('b', "push \"b\"; trace"),
+                       action('B', "push \"B\"; trace")};
+    b.movie().characters[ButtonId] = button;
+    b.addSprite(Clip, {{placeAt(1, ButtonId)}});
+    b.setRoot({{placeAt(1, Clip)}});
+    ScriptedStage s(b.build());
+    constexpr int Left = 37, Shift = 16, KeyB = 66, Up = 38;
+    for (int key : {Left, KeyB, Up})
+        s.stage->keyPress(key), s.stage->keyRelease(key);
+    s.stage->keyPress(Shift);
+    s.stage->keyPress(KeyB);
+    EXPECT_EQ(s.log.joined(), "left\nb\nB") << "buttons inside clips too";
+}
+
 TEST(StageObject, ListenersHearResizesOnlyWhileNotScaled)
 {
     ScriptedStage s(clipMovie("push 0; initObject; storeRegister 1; pop; push r1, \"onResize\"; function () { "
