@@ -111,7 +111,9 @@ public:
     // over and out, drag over and out), and the key and pointer state that
     // Key and _xmouse read.
     void input(const timeline::ScriptInput& event);
-    bool pointerOverButton() const { return hovered_ != nullptr; }
+    // Whether the hand shows: over a button-like clip that did not turn
+    // useHandCursor off.
+    bool pointerOverButton() const;
     bool isKeyDown(int keyCode) const;
     int lastKey() const { return lastKey_; }
     QPointF pointer() const { return pointer_; } // stage twips

@@ -181,6 +181,15 @@ Object* DisplayBinding::buttonAt(QPointF stagePoint)
     return search(rootObject_, *root_, QTransform(), 0);
 }
 
+bool DisplayBinding::pointerOverButton() const
+{
+    if (!hovered_)
+        return false;
+    Value hand;
+    return !vm_.lookup(hovered_, "useHandCursor", Value::object(hovered_), hand) || hand.isUndefined()
+        || vm_.toBoolean(hand);
+}
+
 bool DisplayBinding::isKeyDown(int keyCode) const
 {
     return std::find(keysDown_.begin(), keysDown_.end(), keyCode) != keysDown_.end();

@@ -415,6 +415,17 @@ TEST(ClipEvents, ClipsWithPointerHandlersActAsButtons)
     EXPECT_FALSE(s.stage->pointerOverButton());
 }
 
+TEST(ClipEvents, UseHandCursorFalseKeepsTheArrowButNotTheEvents)
+{
+    ScriptedStage s(eventMovie(
+        "push \"a\"; getVariable; push \"onRollOver\"; function () { push \"over\"; trace }; setMember; "
+        "push \"a.useHandCursor\", false; setVariable"));
+    s.log.lines.clear();
+    s.stage->pointerMove(QPointF(2100, 1100));
+    EXPECT_EQ(s.log.joined(), "over");
+    EXPECT_FALSE(s.stage->pointerOverButton());
+}
+
 TEST(ClipEvents, KeysReachKeyAndItsListeners)
 {
     ScriptedStage s(eventMovie(
