@@ -123,7 +123,7 @@ void BM_Mp3StreamDecodeAndMix(benchmark::State& state)
         for (const auto& block : blocks) {
             stream.addBlock(block);
             std::fill(mix.begin(), mix.end(), 0.0f);
-            stream.mixInto(mix.data(), mix.size() / 2);
+            stream.mixInto(mix.data(), mix.size() / 2, {});
             benchmark::DoNotOptimize(mix.data());
         }
         audioSeconds += double(blocks.size()) / Fps;

@@ -1,8 +1,11 @@
 #pragma once
 
 // The engine's mixer shared between the window's thread, where frames play
-// and tell it what happens, and the sound output's thread, which pulls the
-// mix: every call goes through one lock.
+// and scripts run and tell it what happens, and the sound output's thread,
+// which pulls the mix: every call that changes what is heard goes through
+// one lock. Sounds are decoded before the lock is taken (the sound cache
+// belongs to the window's thread alone), so a long decode never holds up
+// the output.
 
 #include "audio/SoundMixer.h"
 
@@ -11,7 +14,7 @@
 
 namespace florvane::flash {
 
-class LockedSoundMixer final : public engine::timeline::FrameEventSink {
+class LockedSoundMixer final : public engine::timeline::FrameEventSink, public engine::timeline::SoundControl {
 public:
     // 'outputRunning' tells whether the device is taking the mix: a stream
     // that nobody hears must not pace the picture.
@@ -32,6 +35,7 @@ public:
 
     void frameEntered(engine::timeline::TimelineKey owner, const engine::model::Timeline& timeline, int frame) override
     {
+        m_mixer.prepareFrame(timeline, frame);
         locked([&] { m_mixer.frameEntered(owner, timeline, frame); });
     }
     void timelineJumped(engine::timeline::TimelineKey owner, const engine::model::Timeline& timeline,
@@ -52,7 +56,48 @@ public:
     void stopAllSounds() override { locked([&] { m_mixer.stopAllSounds(); }); }
     void buttonSound(const engine::model::ButtonSound& sound) override
     {
+        m_mixer.prepareSound(sound.soundId);
         locked([&] { m_mixer.buttonSound(sound); });
+    }
+    engine::timeline::SoundControl* soundControl() override { return this; }
+
+    // Finding and decoding sounds touches only the sound cache.
+    std::optional<engine::timeline::SoundHandle> exportedSound(std::string_view linkageName) override
+    {
+        return m_mixer.exportedSound(linkageName);
+    }
+    std::optional<engine::timeline::SoundHandle> loadedSound(std::span<const std::uint8_t> mp3File) override
+    {
+        return m_mixer.loadedSound(mp3File);
+    }
+    std::optional<double> soundSeconds(engine::timeline::SoundHandle sound) override
+    {
+        return m_mixer.soundSeconds(sound);
+    }
+    engine::timeline::SoundVoice startVoice(engine::timeline::TimelineKey owner, engine::timeline::SoundHandle sound,
+                                            double offsetSeconds, int loops) override
+    {
+        m_mixer.prepareSound(sound);
+        std::lock_guard lock(m_mutex);
+        return m_mixer.startVoice(owner, sound, offsetSeconds, loops);
+    }
+    void stopSounds(engine::timeline::SoundScope scope, std::optional<engine::timeline::SoundHandle> sound) override
+    {
+        locked([&] { m_mixer.stopSounds(scope, sound); });
+    }
+    std::optional<double> voiceSeconds(engine::timeline::SoundVoice voice) override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_mixer.voiceSeconds(voice);
+    }
+    std::vector<engine::timeline::SoundVoiceEnd> takeEndedVoices() override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_mixer.takeEndedVoices();
+    }
+    void setTransform(engine::timeline::SoundScope scope, const engine::timeline::SoundTransform& transform) override
+    {
+        locked([&] { m_mixer.setTransform(scope, transform); });
     }
 
 private:

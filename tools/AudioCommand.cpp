@@ -3,14 +3,17 @@
 #include "Commands.h"
 #include "MovieArguments.h"
 #include "PrintedDiagnostics.h"
+#include "PrintedTrace.h"
 
 #include "audio/HeadlessMix.h"
 #include "audio/SoundMixer.h"
 #include "io/Error.h"
 #include "model/MovieLoader.h"
+#include "script/VmScriptHost.h"
 #include "stage/Stage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cmath>
@@ -27,8 +30,9 @@ void printUsage(std::FILE* to)
 {
     std::fputs("Usage: florvane-tool audio MOVIE --out FILE.wav [--seconds S] [--from-frame N]\n"
                "\n"
-               "Plays MOVIE headless from frame N with its frame actions and sounds, as the\n"
-               "player would, and writes S seconds of its sound as 44.1 kHz 16-bit stereo WAV.\n"
+               "Plays MOVIE headless from frame N with its scripts and sounds, as the player\n"
+               "would, and writes S seconds of its sound as 44.1 kHz 16-bit stereo WAV. What\n"
+               "the scripts trace is printed.\n"
                "\n"
                "  --out FILE.wav   where to write it\n"
                "  --seconds S      how long (default 10)\n"
@@ -131,7 +135,12 @@ int florvane::tool::runAudioCommand(const QStringList& args)
 
     florvane::tools::PrintedDiagnostics diagnostics("audio");
     engine::audio::SoundMixer mixer(movie, outputRate, diagnostics);
+    // Scripts run as in the player, so the sounds they start are heard too;
+    // what they would keep in SharedObject stays in memory.
+    florvane::tools::PrintedTrace trace(QFileInfo(moviePath).absolutePath().toStdString(), {});
     engine::StageOptions options;
+    options.scripts =
+        std::make_unique<engine::script::VmScriptHost>(trace, diagnostics, engine::script::limitsOf(*movie));
     options.events = &mixer;
     options.diagnostics = &diagnostics;
     engine::Stage stage(movie, std::move(options));

@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "PrintedDiagnostics.h"
+#include "PrintedTrace.h"
 
 #include "io/Diagnostics.h"
 #include "io/Error.h"
@@ -43,27 +44,6 @@ void printUsage(std::FILE* to)
                "  --size WxH       its size in pixels (default: the stage size)\n",
                to);
 }
-
-class PrintedTrace final : public engine::script::VmHost {
-public:
-    PrintedTrace(std::string folder, std::string store, std::string url)
-        : folder_(std::move(folder)), store_(std::move(store)), url_(std::move(url))
-    {
-    }
-    std::string movieFolder() const override { return folder_; }
-    std::string movieUrl() const override { return url_; }
-    std::string sharedObjectFolder() const override { return store_; }
-    void trace(std::string_view line) override
-    {
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-    }
-
-private:
-    std::string folder_;
-    std::string store_;
-    std::string url_;
-};
 
 // Key codes as scripts see them.
 std::optional<int> keyCodeNamed(const QString& name)
@@ -196,9 +176,9 @@ int florvane::tool::runRunCommand(const QStringList& args)
         std::fprintf(stderr, "florvane-tool run: %s: %s\n", qPrintable(QFileInfo(path).fileName()), e.what());
         return 1;
     }
-    PrintedTrace trace(QFileInfo(path).absolutePath().toStdString(),
-                       engine::script::sharedObjectStore(path.toStdString()),
-                       engine::script::movieFileUrl(path.toStdString()));
+    florvane::tools::PrintedTrace trace(QFileInfo(path).absolutePath().toStdString(),
+                                        engine::script::sharedObjectStore(path.toStdString()),
+                                        engine::script::movieFileUrl(path.toStdString()));
     florvane::tools::PrintedDiagnostics diagnostics("run");
     auto scripts = std::make_unique<engine::script::VmScriptHost>(trace, diagnostics, engine::script::limitsOf(*movie));
     engine::StageOptions options;

@@ -11,9 +11,9 @@ constexpr double envelopeRate = 44100.0;
 
 } // namespace
 
-EventSound::EventSound(std::uint16_t soundId, std::shared_ptr<const DecodedSound> sound, const model::SoundInfo& info,
-                       int outputRate)
-    : m_soundId(soundId), m_sound(std::move(sound))
+EventSound::EventSound(timeline::SoundHandle sound, timeline::TimelineKey owner,
+                       std::shared_ptr<const DecodedSound> decoded, const model::SoundInfo& info, int outputRate)
+    : m_handle(sound), m_owner(owner), m_sound(std::move(decoded))
 {
     // In and out points count samples of the sound's own rate.
     const double scale = double(outputRate) / double(std::max(1, m_sound->sourceRate));
@@ -26,6 +26,16 @@ EventSound::EventSound(std::uint16_t soundId, std::shared_ptr<const DecodedSound
     for (const model::SoundEnvelopePoint& point : info.envelope)
         m_envelope.push_back({double(point.pos44) * envelopeScale, float(point.left) / fullLevel,
                               float(point.right) / fullLevel});
+}
+
+EventSound::EventSound(timeline::SoundHandle sound, timeline::TimelineKey owner,
+                       std::shared_ptr<const DecodedSound> decoded, std::size_t beginFrame, int loops)
+    : m_handle(sound), m_owner(owner), m_sound(std::move(decoded))
+{
+    m_end = m_sound->frames();
+    m_begin = std::min(beginFrame, m_end);
+    m_position = m_begin;
+    m_loopsLeft = std::max(1, loops);
 }
 
 std::pair<float, float> EventSound::envelopeAt(std::size_t elapsed) const
@@ -46,13 +56,12 @@ std::pair<float, float> EventSound::envelopeAt(std::size_t elapsed) const
     return {m_envelope.back().left, m_envelope.back().right};
 }
 
-void EventSound::mixInto(float* mix, std::size_t frames)
+void EventSound::mixInto(float* mix, std::size_t frames, const SoundGains& gains)
 {
     const float* samples = m_sound->samples.data();
     for (std::size_t i = 0; i < frames && !finished(); ++i) {
         const auto [left, right] = envelopeAt(m_elapsed);
-        mix[2 * i] += samples[2 * m_position] * left;
-        mix[2 * i + 1] += samples[2 * m_position + 1] * right;
+        gains.add(samples[2 * m_position] * left, samples[2 * m_position + 1] * right, mix + 2 * i);
         ++m_elapsed;
         if (++m_position >= m_end) {
             --m_loopsLeft;

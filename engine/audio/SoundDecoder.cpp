@@ -193,6 +193,13 @@ SoundDecoder::SoundDecoder(const model::SoundEncoding& encoding, int outputRate,
     }
     const AVCodecID id = codecFor(encoding.format);
     const AVCodec* codec = id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(id);
+    // A Speex block packs all the codec frames of its SWF frame into one bit
+    // stream; libspeex's decoder reads on through them, the built-in one
+    // stops after the first.
+    if (id == AV_CODEC_ID_SPEEX) {
+        if (const AVCodec* speex = avcodec_find_decoder_by_name("libspeex"))
+            codec = speex;
+    }
     if (!codec) {
         diagnostics.report("sound", formatName(encoding.format) + " sound cannot be decoded here; it stays silent");
         return;

@@ -3,18 +3,22 @@
 #include "io/ByteReader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <variant>
 
 namespace engine::audio {
 
 namespace {
 
-// Event sounds are decoded whole; a sound that claims more than this is
-// cut there rather than allowed to fill memory.
-constexpr int maxEventSeconds = 300;
 // More voices than anyone can tell apart; a movie that starts more in a
 // loop loses its oldest ones.
 constexpr std::size_t maxEventVoices = 64;
+// Script starts that loop "forever" pass huge counts; this many loops of
+// the shortest sound outlast any listener.
+constexpr double maxScriptLoops = 1e6;
+// Ended voices wait here until the scripts take them; nobody taking them
+// must not make the list grow without end.
+constexpr std::size_t maxEndedVoices = 1024;
 
 const model::SoundStreamBlock* blockOf(const model::Timeline& timeline, int frame)
 {
@@ -27,95 +31,93 @@ const model::SoundStreamBlock* blockOf(const model::Timeline& timeline, int fram
     return nullptr;
 }
 
+template <typename F>
+void forEachStart(const model::Timeline& timeline, int frame, F&& f)
+{
+    if (frame < 0 || frame >= int(timeline.frames.size()))
+        return;
+    for (const model::FrameTag& tag : timeline.frames[std::size_t(frame)].tags) {
+        if (const auto* start = std::get_if<std::shared_ptr<const model::StartSound>>(&tag); start && *start)
+            f(**start);
+    }
+}
+
 } // namespace
 
 SoundMixer::SoundMixer(std::shared_ptr<const model::Movie> movie, int outputRate, io::Diagnostics& diagnostics)
-    : m_movie(std::move(movie)), m_outputRate(outputRate), m_diagnostics(diagnostics)
+    : m_outputRate(outputRate), m_cache(std::move(movie), outputRate, diagnostics), m_diagnostics(diagnostics)
 {
 }
 
 SoundMixer::~SoundMixer() = default;
 
-std::shared_ptr<const DecodedSound> SoundMixer::decoded(const model::Sound& sound)
+void SoundMixer::addEvent(EventSound event)
 {
-    if (auto it = m_decoded.find(sound.id); it != m_decoded.end())
-        return it->second;
-    auto result = std::make_shared<DecodedSound>();
-    std::span<const std::uint8_t> data;
-    if (sound.data)
-        data = *sound.data;
-    int seek = 0;
-    if (sound.encoding.format == model::SoundFormat::Mp3) {
-        io::ByteReader in(data);
-        seek = std::max<int>(0, in.s16());
-        data = in.rest();
+    if (event.finished())
+        return;
+    if (m_events.size() >= maxEventVoices) {
+        const EventSound* oldest = &m_events.front();
+        dropEvents([oldest](const EventSound& e) { return &e == oldest; }, false);
     }
-    SoundDecoder decoder(sound.encoding, m_outputRate, m_diagnostics);
-    const std::size_t limit = std::size_t(m_outputRate) * maxEventSeconds * 2;
-    // Pieces keep the cut near the limit without decoding all of a huge sound.
-    constexpr std::size_t piece = 64 * 1024;
-    for (std::size_t offset = 0; offset < data.size() && result->samples.size() < limit; offset += piece) {
-        // ADPCM is one bit stream from start to end: it cannot be cut.
-        const bool whole = sound.encoding.format == model::SoundFormat::Adpcm
-            || sound.encoding.format == model::SoundFormat::Speex;
-        const std::size_t length = whole ? data.size() : std::min(piece, data.size() - offset);
-        decoder.decode(data.subspan(offset, length), result->samples);
-        if (whole)
-            break;
-    }
-    decoder.flush(result->samples);
-    if (result->samples.size() > limit)
-        result->samples.resize(limit);
-    result->sourceRate = decoder.inputRate();
-    const std::size_t skip = std::min(result->frames(),
-                                      std::size_t(double(seek) * m_outputRate / std::max(1, result->sourceRate)));
-    result->samples.erase(result->samples.begin(), result->samples.begin() + std::ptrdiff_t(skip * 2));
-    m_decoded.emplace(sound.id, result);
-    return result;
+    m_events.push_back(std::move(event));
 }
 
-void SoundMixer::startSound(std::uint16_t soundId, const model::SoundInfo& info)
+void SoundMixer::dropEvents(const std::function<bool(const EventSound&)>& drop, bool completed)
 {
-    const auto* sound = m_movie->character<model::Sound>(soundId);
-    if (!sound)
-        return;
-    const auto isThis = [soundId](const EventSound& e) { return e.soundId() == soundId; };
+    std::erase_if(m_events, [&](const EventSound& e) {
+        if (!drop(e))
+            return false;
+        if (e.voice()) {
+            if (m_ended.size() >= maxEndedVoices)
+                m_ended.pop_front();
+            m_ended.push_back({e.voice(), completed, double(e.position()) / m_outputRate});
+        }
+        return true;
+    });
+}
+
+void SoundMixer::startSound(timeline::TimelineKey owner, std::uint16_t soundId, const model::SoundInfo& info)
+{
+    const auto isThis = [soundId](const EventSound& e) { return e.sound() == soundId; };
     if (info.syncStop) {
-        std::erase_if(m_events, isThis);
+        dropEvents(isThis, false);
         return;
     }
     if (info.syncNoMultiple && std::any_of(m_events.begin(), m_events.end(), isThis))
         return;
-    EventSound event(soundId, decoded(*sound), info, m_outputRate);
-    if (event.finished())
-        return;
-    if (m_events.size() >= maxEventVoices)
-        m_events.erase(m_events.begin());
-    m_events.push_back(std::move(event));
+    if (auto decoded = m_cache.decoded(soundId))
+        addEvent(EventSound(soundId, owner, std::move(decoded), info, m_outputRate));
 }
 
-void SoundMixer::startSound(const model::StartSound& start)
+void SoundMixer::startSound(timeline::TimelineKey owner, const model::StartSound& start)
 {
     if (start.className.empty()) {
-        startSound(start.soundId, start.info);
-    } else if (auto it = m_movie->exports.find(start.className); it != m_movie->exports.end()) {
-        startSound(it->second, start.info);
+        startSound(owner, start.soundId, start.info);
+    } else if (auto sound = m_cache.exported(start.className)) {
+        startSound(owner, std::uint16_t(*sound), start.info);
     }
+}
+
+void SoundMixer::prepareFrame(const model::Timeline& timeline, int frame)
+{
+    forEachStart(timeline, frame, [this](const model::StartSound& start) {
+        if (start.info.syncStop)
+            return;
+        if (start.className.empty())
+            m_cache.decoded(start.soundId);
+        else if (auto sound = m_cache.exported(start.className))
+            m_cache.decoded(*sound);
+    });
 }
 
 void SoundMixer::buttonSound(const model::ButtonSound& sound)
 {
-    startSound(sound.soundId, sound.info);
+    startSound(timeline::RootTimelineKey, sound.soundId, sound.info);
 }
 
 void SoundMixer::frameEntered(timeline::TimelineKey owner, const model::Timeline& timeline, int frame)
 {
-    if (frame >= 0 && frame < int(timeline.frames.size())) {
-        for (const model::FrameTag& tag : timeline.frames[std::size_t(frame)].tags) {
-            if (const auto* start = std::get_if<std::shared_ptr<const model::StartSound>>(&tag); start && *start)
-                startSound(**start);
-        }
-    }
+    forEachStart(timeline, frame, [&](const model::StartSound& start) { startSound(owner, start); });
     if (!timeline.streamHead)
         return;
     m_shown[owner] = {&timeline, frame};
@@ -186,7 +188,7 @@ void SoundMixer::playerResumed()
 
 void SoundMixer::stopAllSounds()
 {
-    m_events.clear();
+    dropEvents([](const EventSound&) { return true; }, false);
     m_streams.clear();
 }
 
@@ -222,12 +224,97 @@ void SoundMixer::render(std::span<float> out)
     std::fill(out.begin(), out.end(), 0.0f);
     const std::size_t frames = out.size() / 2;
     for (EventSound& event : m_events)
-        event.mixInto(out.data(), frames);
-    std::erase_if(m_events, [](const EventSound& e) { return e.finished(); });
+        event.mixInto(out.data(), frames, gainsOf(event.owner()));
+    dropEvents([](const EventSound& e) { return e.finished(); }, true);
     for (auto& [key, stream] : m_streams)
-        stream->mixInto(out.data(), frames);
+        stream->mixInto(out.data(), frames, gainsOf(key));
     for (float& sample : out)
         sample = std::clamp(sample, -1.0f, 1.0f);
+}
+
+} // namespace engine::audio
+
+namespace engine::audio {
+
+SoundGains SoundMixer::gainsOf(timeline::TimelineKey owner) const
+{
+    auto it = m_clipGains.find(owner);
+    return it == m_clipGains.end() ? m_globalGains : it->second.through(m_globalGains);
+}
+
+std::optional<timeline::SoundHandle> SoundMixer::exportedSound(std::string_view linkageName)
+{
+    return m_cache.exported(linkageName);
+}
+
+std::optional<timeline::SoundHandle> SoundMixer::loadedSound(std::span<const std::uint8_t> mp3File)
+{
+    return m_cache.load(mp3File);
+}
+
+std::optional<double> SoundMixer::soundSeconds(timeline::SoundHandle sound)
+{
+    auto decoded = m_cache.decoded(sound);
+    if (!decoded)
+        return std::nullopt;
+    return double(decoded->frames()) / m_outputRate;
+}
+
+timeline::SoundVoice SoundMixer::startVoice(timeline::TimelineKey owner, timeline::SoundHandle sound,
+                                            double offsetSeconds, int loops)
+{
+    auto decoded = m_cache.decoded(sound);
+    if (!decoded)
+        return 0;
+    // Negative or unreadable offsets start at the beginning.
+    const double offset = std::isfinite(offsetSeconds) ? std::max(0.0, offsetSeconds) : 0.0;
+    const double begin = std::min(offset * m_outputRate, double(decoded->frames()));
+    EventSound event(sound, owner, std::move(decoded), std::size_t(begin),
+                     int(std::clamp(double(loops), 1.0, maxScriptLoops)));
+    if (event.finished())
+        return 0;
+    event.follow(++m_lastVoice);
+    addEvent(std::move(event));
+    return m_lastVoice;
+}
+
+void SoundMixer::stopSounds(timeline::SoundScope scope, std::optional<timeline::SoundHandle> sound)
+{
+    if (!scope && !sound) {
+        stopAllSounds();
+        return;
+    }
+    dropEvents(
+        [&](const EventSound& e) { return (!scope || e.owner() == *scope) && (!sound || e.sound() == *sound); },
+        false);
+}
+
+std::optional<double> SoundMixer::voiceSeconds(timeline::SoundVoice voice)
+{
+    for (const EventSound& e : m_events) {
+        if (e.voice() == voice)
+            return double(e.position()) / m_outputRate;
+    }
+    for (const timeline::SoundVoiceEnd& end : m_ended) {
+        if (end.voice == voice)
+            return end.seconds;
+    }
+    return std::nullopt;
+}
+
+std::vector<timeline::SoundVoiceEnd> SoundMixer::takeEndedVoices()
+{
+    std::vector<timeline::SoundVoiceEnd> ended(m_ended.begin(), m_ended.end());
+    m_ended.clear();
+    return ended;
+}
+
+void SoundMixer::setTransform(timeline::SoundScope scope, const timeline::SoundTransform& transform)
+{
+    if (scope)
+        m_clipGains[*scope] = SoundGains::of(transform);
+    else
+        m_globalGains = SoundGains::of(transform);
 }
 
 } // namespace engine::audio

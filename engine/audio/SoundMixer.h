@@ -1,17 +1,22 @@
 #pragma once
 
 // Everything a movie sounds like at one moment: event sounds started by
-// frames and buttons, and the stream sound of each timeline. The timeline
-// tells it what happens through the frame-event sink; whoever plays the
-// sound pulls the mix ("the next N frames, stereo float"), so the speaker
-// and the headless WAV writer hear the same thing.
+// frames, buttons and scripts, and the stream sound of each timeline. The
+// timeline tells it what happens through the frame-event sink, scripts
+// through the sound control; whoever plays the sound pulls the mix ("the
+// next N frames, stereo float"), so the speaker and the headless WAV writer
+// hear the same thing.
 
 #include "EventSound.h"
+#include "SoundCache.h"
 #include "StreamSound.h"
 #include "io/Diagnostics.h"
 #include "model/Movie.h"
 #include "timeline/FrameEventSink.h"
+#include "timeline/SoundControl.h"
 
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,7 +25,7 @@
 
 namespace engine::audio {
 
-class SoundMixer final : public timeline::FrameEventSink {
+class SoundMixer final : public timeline::FrameEventSink, public timeline::SoundControl {
 public:
     SoundMixer(std::shared_ptr<const model::Movie> movie, int outputRate, io::Diagnostics& diagnostics);
     ~SoundMixer() override;
@@ -40,8 +45,15 @@ public:
     std::optional<double> streamLead(double framesPerSecond) override;
     std::size_t playingEventSounds() const { return m_events.size(); }
 
-    void startSound(const model::StartSound& start);
-    void startSound(std::uint16_t soundId, const model::SoundInfo& info);
+    void startSound(timeline::TimelineKey owner, const model::StartSound& start);
+    void startSound(timeline::TimelineKey owner, std::uint16_t soundId, const model::SoundInfo& info);
+
+    // Decodes the event sounds that 'frame' of 'timeline' starts, so that
+    // entering it decodes nothing: a caller that shares the mixer with an
+    // output thread does this before taking its lock. Like every decode it
+    // touches only the sound cache, which the mix never reads.
+    void prepareFrame(const model::Timeline& timeline, int frame);
+    void prepareSound(timeline::SoundHandle sound) { m_cache.decoded(sound); }
 
     void frameEntered(timeline::TimelineKey owner, const model::Timeline& timeline, int frame) override;
     void timelineJumped(timeline::TimelineKey owner, const model::Timeline& timeline, int frame) override;
@@ -51,26 +63,44 @@ public:
     void playerResumed() override;
     void stopAllSounds() override;
     void buttonSound(const model::ButtonSound& sound) override;
+    timeline::SoundControl* soundControl() override { return this; }
+
+    std::optional<timeline::SoundHandle> exportedSound(std::string_view linkageName) override;
+    std::optional<timeline::SoundHandle> loadedSound(std::span<const std::uint8_t> mp3File) override;
+    std::optional<double> soundSeconds(timeline::SoundHandle sound) override;
+    timeline::SoundVoice startVoice(timeline::TimelineKey owner, timeline::SoundHandle sound, double offsetSeconds,
+                                    int loops) override;
+    void stopSounds(timeline::SoundScope scope, std::optional<timeline::SoundHandle> sound) override;
+    std::optional<double> voiceSeconds(timeline::SoundVoice voice) override;
+    std::vector<timeline::SoundVoiceEnd> takeEndedVoices() override;
+    void setTransform(timeline::SoundScope scope, const timeline::SoundTransform& transform) override;
 
 private:
-    std::shared_ptr<const DecodedSound> decoded(const model::Sound& sound);
     // Starts the timeline's stream afresh at the block of 'frame', if any.
     void startStream(timeline::TimelineKey owner, const model::Timeline& timeline, int frame);
+    void addEvent(EventSound event);
+    // Takes the event sounds 'drop' picks out of the mix; voices that
+    // scripts follow are told they ended, 'completed' or cut short.
+    void dropEvents(const std::function<bool(const EventSound&)>& drop, bool completed);
+    SoundGains gainsOf(timeline::TimelineKey owner) const;
 
     struct Shown {
         const model::Timeline* timeline = nullptr;
         int frame = 0;
     };
 
-    std::shared_ptr<const model::Movie> m_movie;
     int m_outputRate;
+    SoundCache m_cache;
     io::Diagnostics& m_diagnostics;
-    std::map<std::uint16_t, std::shared_ptr<const DecodedSound>> m_decoded;
     std::vector<EventSound> m_events;
     std::map<timeline::TimelineKey, std::unique_ptr<StreamSound>> m_streams;
     // Where each timeline with a stream stands, to resume from after a pause.
     std::map<timeline::TimelineKey, Shown> m_shown;
     bool m_paused = false;
+    timeline::SoundVoice m_lastVoice = 0;
+    std::deque<timeline::SoundVoiceEnd> m_ended;
+    SoundGains m_globalGains;
+    std::map<timeline::TimelineKey, SoundGains> m_clipGains;
 };
 
 } // namespace engine::audio

@@ -41,7 +41,7 @@ void StreamSound::addBlock(std::span<const std::uint8_t> block)
         m_read = m_queue.size() - limit;
 }
 
-void StreamSound::mixInto(float* mix, std::size_t frames)
+void StreamSound::mixInto(float* mix, std::size_t frames, const SoundGains& gains)
 {
     if (m_skip) {
         const std::size_t dropped = std::min(m_skip, queuedFrames());
@@ -50,8 +50,8 @@ void StreamSound::mixInto(float* mix, std::size_t frames)
     }
     const std::size_t n = std::min(frames, queuedFrames());
     const float* from = m_queue.data() + m_read;
-    for (std::size_t i = 0; i < n * 2; ++i)
-        mix[i] += from[i];
+    for (std::size_t i = 0; i < n; ++i)
+        gains.add(from[2 * i], from[2 * i + 1], mix + 2 * i);
     m_read += n * 2;
     m_played += frames;
     // Compact once the consumed part outweighs what is left.

@@ -4,6 +4,7 @@
 // queue that the mixer drains at the output rate.
 
 #include "SoundDecoder.h"
+#include "SoundGains.h"
 #include "model/Sound.h"
 
 #include <cstddef>
@@ -22,7 +23,7 @@ public:
     void addBlock(std::span<const std::uint8_t> block);
     // Adds the next frames of the stream into 'mix'; a queue that runs dry
     // leaves silence and waits for the next block.
-    void mixInto(float* mix, std::size_t frames);
+    void mixInto(float* mix, std::size_t frames, const SoundGains& gains);
     // Output frames decoded and not yet mixed.
     std::size_t queuedFrames() const { return (m_queue.size() - m_read) / 2; }
     // Output frames mixed since the stream started.

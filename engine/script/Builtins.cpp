@@ -39,6 +39,7 @@ void installBuiltins(Vm& vm)
     installSystemLibrary(vm);
     installXmlLibrary(vm);
     installSharedObjectLibrary(vm);
+    installSoundLibrary(vm);
 }
 
 std::size_t relativePosition(Vm& vm, Value v, std::size_t length, std::size_t fallback)

@@ -29,6 +29,7 @@ void installTextFieldLibrary(Vm& vm);
 void installSystemLibrary(Vm& vm);
 void installXmlLibrary(Vm& vm);
 void installSharedObjectLibrary(Vm& vm);
+void installSoundLibrary(Vm& vm);
 
 // Gives 'o' addListener, removeListener and broadcastMessage, as
 // AsBroadcaster.initialize does.

@@ -27,6 +27,7 @@ public:
     bool gotoFrame(int frame) override { return inner_.gotoFrame(frame); }
     bool hasLabel(std::string_view label) const override { return inner_.hasLabel(label); }
     bool gotoLabel(std::string_view label) override { return inner_.gotoLabel(label); }
+    void stopAllSounds() override { inner_.stopAllSounds(); }
 
 private:
     timeline::TimelineControl& inner_;
@@ -52,6 +53,7 @@ public:
     bool isPlaying() const override { return inner_->isPlaying(); }
     void play() override { inner_->play(); }
     void stop() override { inner_->stop(); }
+    void stopAllSounds() override { inner_->stopAllSounds(); }
     bool gotoFrame(int frame) override
     {
         if (binding_.isWalked(clip_)) {
@@ -137,9 +139,6 @@ Object* DisplayBinding::track(std::uint32_t serial, Object* parent, std::uint16_
         }
     }
     links_[it->second] = Link{serial, parent, depth, true};
-    if (inserted)
-        if (std::optional<Clip> found = resolve(it->second); found && found->instance)
-            adopt(it->second, *found->instance);
     return it->second;
 }
 
@@ -152,7 +151,6 @@ Object* DisplayBinding::objectOf(const timeline::Instance* instance)
         it->second = vm_.newClipObject();
         vm_.pin(it->second);
         links_[it->second] = Link{instance->serial, nullptr, 0, false};
-        adopt(it->second, *instance);
     }
     Object* object = it->second;
     if (!links_[object].bound)
@@ -284,7 +282,6 @@ void DisplayBinding::forget(Object* clip)
     // Nothing may keep a pointer the collector could free.
     std::erase_if(deferred_, [clip](const DeferredGoto& go) { return go.clip == clip; });
     std::erase(landed_, clip);
-    unconstructed_.erase(clip);
     if (hovered_ == clip)
         hovered_ = nullptr;
     if (pressed_ == clip)
@@ -305,6 +302,48 @@ void DisplayBinding::remove(Object* clip)
     if (auto taken = parent->state->displayList.take(found->depth))
         graveyard_.push_back(std::move(taken));
     forget(clip);
+}
+
+void DisplayBinding::showFirstFrame(Object* clip)
+{
+    std::optional<Clip> placed = resolve(clip);
+    std::optional<Clip> parent = placed ? resolve(placed->parent) : std::nullopt;
+    if (placed && placed->instance && parent)
+        driver_->startNested(*placed->instance, parent->level);
+}
+
+bool DisplayBinding::registerClass(std::string_view linkageName, Object* constructor)
+{
+    if (!driver_)
+        return false;
+    const auto& exports = driver_->movie().exports;
+    const auto symbol = exports.find(std::string(linkageName));
+    if (symbol == exports.end())
+        return false;
+    if (auto old = classes_.find(symbol->second); old != classes_.end()) {
+        vm_.unpin(old->second.constructor);
+        classes_.erase(old);
+    }
+    if (constructor && constructor->isCallable()) {
+        vm_.pin(constructor);
+        classes_.emplace(symbol->second, BoundClass{constructor, driver_->lastSerial()});
+    }
+    return true;
+}
+
+void DisplayBinding::construct(Object* clip, const timeline::Instance& instance)
+{
+    if (classes_.empty() || !clip || !instance.isSprite())
+        return;
+    const auto bound = classes_.find(instance.characterId);
+    if (bound == classes_.end() || instance.serial <= bound->second.afterSerial ||
+        !constructed_.insert(instance.serial).second)
+        return;
+    const Value constructor = Value::object(bound->second.constructor);
+    if (Object* prototype = vm_.get(constructor, "prototype").asObject())
+        clip->proto = prototype;
+    vm_.call(constructor, Value::object(clip), {});
+    runLandedActions();
 }
 
 Object* DisplayBinding::insert(Object* parent, std::uint16_t depth, timeline::Instance instance)
@@ -351,45 +390,6 @@ bool DisplayBinding::moveToDepth(Object* clip, std::uint16_t depth)
         list.insertShared(from, std::move(other));
     }
     return true;
-}
-
-void DisplayBinding::registerClass(const std::string& linkage, Object* constructor)
-{
-    if (!classes_) {
-        classes_ = vm_.newObject();
-        vm_.pin(classes_);
-    }
-    if (constructor)
-        classes_->defineOwn(linkage, Value::object(constructor));
-    else
-        classes_->removeOwn(linkage, true);
-}
-
-void DisplayBinding::adopt(Object* clip, const timeline::Instance& instance)
-{
-    if (!classes_ || !driver_ || !instance.isSprite())
-        return;
-    for (const auto& [linkage, characterId] : driver_->movie().exports) {
-        const Property* registered = characterId == instance.characterId ? classes_->findOwn(linkage, true) : nullptr;
-        Object* constructor = registered ? registered->value.asObject() : nullptr;
-        if (!constructor)
-            continue;
-        if (Object* prototype = vm_.get(Value::object(constructor), "prototype").asObject())
-            clip->proto = prototype;
-        unconstructed_[clip] = constructor;
-        return;
-    }
-}
-
-void DisplayBinding::construct(Object* clip)
-{
-    auto it = unconstructed_.find(clip);
-    if (it == unconstructed_.end())
-        return;
-    Object* constructor = it->second;
-    unconstructed_.erase(it);
-    vm_.call(Value::object(constructor), Value::object(clip), {});
-    runLandedActions();
 }
 
 void DisplayBinding::setMask(Object* clip, Object* mask)

@@ -89,11 +89,20 @@ public:
     // Takes the instance off its parent's list; the object goes dead.
     void remove(Object* clip);
     // Places 'instance' at 'depth' of the parent clip, replacing whatever is
-    // there; returns its object.
+    // there; returns its object. Its first frame waits for showFirstFrame.
     Object* insert(Object* parent, std::uint16_t depth, timeline::Instance instance);
+    void showFirstFrame(Object* clip);
     // Exchanges the depths of a clip and whatever sits at 'depth'.
     bool moveToDepth(Object* clip, std::uint16_t depth);
     std::shared_ptr<const model::Character> emptyClip();
+
+    // Classes bound to exported symbols (Object.registerClass): false when
+    // no symbol is exported under that name. A null constructor unbinds.
+    bool registerClass(std::string_view linkageName, Object* constructor);
+    // Gives the clip of a sprite instance the class bound to its symbol, if
+    // any: its prototype, then its constructor run on it. Once per instance,
+    // before its first frame's actions and its load event.
+    void construct(Object* clip, const timeline::Instance& instance);
 
     // The running scripts, innermost last, so gotos know which timelines
     // are being walked.
@@ -126,12 +135,6 @@ public:
     // when there is none.
     Object* clipAtPath(std::string_view path);
 
-    // Object.registerClass: clips of the symbol exported as 'linkage' are
-    // made instances of 'constructor' (null: plain clips again).
-    void registerClass(const std::string& linkage, Object* constructor);
-    // Runs the class constructor of a new clip, once; the load event and
-    // attachMovie call it.
-    void construct(Object* clip);
 
     // Button characters as script objects: whether one is enabled, and its
     // handler for a transition (a ButtonCondition).
@@ -223,15 +226,17 @@ private:
         std::optional<QRectF> limits;
     };
     Object* topmostUnder(QPointF stagePoint, Object* except);
-    // Gives a new clip object the class registered for its character.
-    void adopt(Object* clip, const timeline::Instance& instance);
-    Object* classes_ = nullptr; // linkage name -> constructor
-    std::unordered_map<Object*, Object*> unconstructed_; // clip -> its class constructor
     bool pointerHidden_ = false;
     StageView stageView_;
     std::shared_ptr<const timeline::Drawing> rootDrawing_;
     std::optional<Drag> drag_;
     std::unordered_map<std::uint32_t, std::string> dropTargets_; // by serial
+    struct BoundClass {
+        Object* constructor;
+        std::uint32_t afterSerial; // instances made before the binding keep their class
+    };
+    std::unordered_map<std::uint16_t, BoundClass> classes_; // by character id
+    std::unordered_set<std::uint32_t> constructed_;      // instance serials
     Object* hovered_ = nullptr;
     Object* pressed_ = nullptr;
     std::vector<int> keysDown_;

@@ -269,6 +269,7 @@ void DisplayBinding::loadsAndUnloads()
         const model::SharedBytes actions = std::move(it->second);
         const std::uint32_t serial = it->first;
         it = loaded_.erase(it);
+        constructed_.erase(serial);
         auto object = bySerial_.find(serial);
         Object* clip = object != bySerial_.end() ? object->second : vm_.newClipObject();
         runClipEvent(clip, actions, ClipUnload);
@@ -279,11 +280,10 @@ void DisplayBinding::loadsAndUnloads()
         const std::uint32_t serial = links_[target->clip].serial;
         if (!loaded_.emplace(serial, target->actions).second)
             continue;
-        if (!resolveConst(target->clip))
+        std::optional<Clip> where = resolve(target->clip);
+        if (!where || !where->instance)
             continue;
-        construct(target->clip);
-        if (!resolveConst(target->clip))
-            continue;
+        construct(target->clip, *where->instance);
         runClipEvent(target->clip, target->actions, ClipLoad);
         callHandler(target->clip, "onLoad");
     }

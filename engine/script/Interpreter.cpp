@@ -5,6 +5,7 @@
 #include "Frame.h"
 #include "NumberText.h"
 #include "ScriptAbort.h"
+#include "ScriptSounds.h"
 #include "Utf16.h"
 #include "Vm.h"
 #include "io/ActionCode.h"
@@ -620,8 +621,11 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             if (auto* c = control())
                 c->stop();
             break;
-        case Op::ToggleQuality: // ToggleQuality
-        case Op::StopSounds: // StopSounds: the stage's sound sink owns sounds
+        case Op::ToggleQuality: // the picture is always drawn at its best
+            break;
+        case Op::StopSounds:
+            if (auto* c = control())
+                c->stopAllSounds();
             break;
         case Op::GotoFrame:
             // The playhead stops there; compilers add a Play for gotoAndPlay.

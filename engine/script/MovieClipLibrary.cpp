@@ -333,7 +333,9 @@ Value makeChild(CallContext& c, Object* parent, std::uint16_t characterId,
         return {};
     Object* clip = display->insert(parent, *depth, std::move(*made));
     initialise(c, clip, init);
-    display->construct(clip);
+    if (std::optional<Clip> placed = display->resolve(clip); placed && placed->instance)
+        display->construct(clip, *placed->instance);
+    display->showFirstFrame(clip);
     return clip ? Value::object(clip) : Value();
 }
 

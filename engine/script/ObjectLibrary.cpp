@@ -92,16 +92,10 @@ Value isPrototypeOf(CallContext& c)
     return Value::boolean(false);
 }
 
-// Clips of the linked symbol become instances of the class; without a
-// stage there are no clips to make.
 Value registerClass(CallContext& c)
 {
     DisplayBinding* display = c.vm.display();
-    if (!display || c.args.size() < 2)
-        return Value::boolean(false);
-    Object* constructor = c.arg(1).asObject();
-    display->registerClass(c.vm.toString(c.arg(0)), constructor && constructor->isCallable() ? constructor : nullptr);
-    return Value::boolean(true);
+    return Value::boolean(display && display->registerClass(c.vm.toString(c.arg(0)), c.arg(1).asObject()));
 }
 
 // --- Function

@@ -5,6 +5,7 @@
 #include "FunctionCode.h"
 #include "NumberText.h"
 #include "ScriptAbort.h"
+#include "ScriptSounds.h"
 #include "LocalFiles.h"
 #include "Utf16.h"
 #include "io/Diagnostics.h"
@@ -37,7 +38,7 @@ struct Vm::Timer {
 };
 
 Vm::Vm(VmHost& host, io::Diagnostics& diagnostics, VmLimits limits)
-    : host_(host), diagnostics_(diagnostics), limits_(limits)
+    : host_(host), diagnostics_(diagnostics), limits_(limits), sounds_(std::make_unique<ScriptSounds>(*this))
 {
     objectPrototype_ = heap_.allocate(ObjectKind::Plain, nullptr);
     functionPrototype_ = heap_.allocate(ObjectKind::Plain, objectPrototype_);

@@ -26,6 +26,7 @@ namespace engine::script {
 struct Frame;
 struct CodeBlock;
 class DisplayBinding;
+class ScriptSounds;
 
 // What scripts reach outside the VM.
 class VmHost {
@@ -87,6 +88,8 @@ public:
     void setDisplay(DisplayBinding* display) { display_ = display; }
     DisplayBinding* display() const { return display_; }
     Object* root() const { return root_; }
+    // Sound objects' shared state: the sound control, volumes, voices.
+    ScriptSounds& sounds() { return *sounds_; }
 
     // The movie's clock: getTimer() and due interval callbacks.
     void advanceClock(double milliseconds);
@@ -207,6 +210,7 @@ private:
     Object* global_ = nullptr;
     Object* root_ = nullptr;
     DisplayBinding* display_ = nullptr;
+    std::unique_ptr<ScriptSounds> sounds_;
     Object* objectPrototype_ = nullptr;
     Object* functionPrototype_ = nullptr;
     Object* arrayPrototype_ = nullptr;

@@ -1,6 +1,7 @@
 #include "VmScriptHost.h"
 
 #include "ClipEvents.h"
+#include "ScriptSounds.h"
 #include "model/Movie.h"
 #include "timeline/Instance.h"
 #include "timeline/TimelineDriver.h"
@@ -20,6 +21,7 @@ public:
     bool isPlaying() const override { return inner_.isPlaying(); }
     void play() override { inner_.play(); }
     void stop() override { inner_.stop(); }
+    void stopAllSounds() override { inner_.stopAllSounds(); }
     bool gotoFrame(int frame) override
     {
         bool changed = inner_.gotoFrame(frame);
@@ -79,6 +81,11 @@ void VmScriptHost::attach(timeline::TimelineDriver& driver, timeline::TimelineSt
     vm_.setDisplay(&display_);
 }
 
+void VmScriptHost::attachSounds(timeline::SoundControl& sounds)
+{
+    vm_.sounds().attach(sounds);
+}
+
 void VmScriptHost::stepEnded()
 {
     display_.stepEnded();
@@ -89,6 +96,8 @@ void VmScriptHost::tickStarting()
     // Timers run on the movie's clock: one frame's time per tick.
     if (timeline::TimelineDriver* driver = display_.driver())
         vm_.advanceClock(1000.0 / std::max(driver->movie().frameRate, 0.01));
+    // Sounds that ended while the last frame was heard.
+    vm_.sounds().step();
     display_.dispatchToAll(ClipEnterFrame, "onEnterFrame");
 }
 
@@ -124,6 +133,8 @@ bool VmScriptHost::run(const timeline::ScriptCall& call, timeline::TimelineContr
     MoveTracker tracker(control);
     timeline::TimelineControl* saved = timeline->control;
     timeline->control = &tracker;
+    if (call.source == timeline::ScriptSource::Frame && call.target && display_.attached())
+        display_.construct(timeline, *call.target);
     display_.enter(timeline);
     vm_.run(call.code, timeline, call.swfVersion);
     timeline->control = saved;

@@ -27,6 +27,7 @@ public:
 
     bool run(const timeline::ScriptCall& call, timeline::TimelineControl& control) override;
     void attach(timeline::TimelineDriver& driver, timeline::TimelineState& root) override;
+    void attachSounds(timeline::SoundControl& sounds) override;
     void stepEnded() override;
     void tickStarting() override;
     void input(const timeline::ScriptInput& event) override;

@@ -4,10 +4,11 @@
 
 #include "render/Damage.h"
 #include "render/RenderCache.h"
-#include "script/FrameControlHost.h"
+#include "script/VmScriptHost.h"
 #include "timeline/DisplayList.h"
 #include "timeline/Drawing.h"
 #include "timeline/FrameEventSink.h"
+#include "timeline/SoundControl.h"
 
 #include <QPainter>
 
@@ -15,14 +16,38 @@
 
 namespace engine {
 
+namespace {
+
+// Trace output nobody reads.
+struct DroppedScriptOutput final : script::VmHost {
+    void trace(std::string_view) override {}
+};
+
+} // namespace
+
+std::unique_ptr<timeline::ScriptHost> Stage::ownScripts(const model::Movie& movie, StageOptions& options,
+                                                        std::unique_ptr<script::VmHost>& output,
+                                                        io::Diagnostics& fallbackDiagnostics)
+{
+    if (options.scripts)
+        return std::move(options.scripts);
+    output = std::make_unique<DroppedScriptOutput>();
+    io::Diagnostics& diagnostics = options.diagnostics ? *options.diagnostics : fallbackDiagnostics;
+    return std::make_unique<script::VmScriptHost>(*output, diagnostics, script::limitsOf(movie));
+}
+
 Stage::Stage(std::shared_ptr<const model::Movie> movie, StageOptions options)
-    : m_scripts(options.scripts ? std::move(options.scripts)
-                                : std::make_unique<script::FrameControlHost>(options.diagnostics)),
+    : m_scripts(ownScripts(*movie, options, m_scriptOutput, m_silentDiagnostics)),
       m_options(std::move(options)),
       m_cache(std::make_unique<render::RenderCache>())
 {
     m_cache->setVideoSource(std::make_unique<VideoPicturesSource>(m_options.diagnostics));
     m_clock.setFrameRate(movie->frameRate);
+    // Before the player exists: its first frame's scripts may already play sound.
+    if (m_options.events) {
+        if (timeline::SoundControl* sounds = m_options.events->soundControl())
+            m_scripts->attachSounds(*sounds);
+    }
     m_player = std::make_unique<timeline::MoviePlayer>(
         std::move(movie), timeline::PlayerHosts{m_scripts.get(), m_options.events, m_options.diagnostics});
 }

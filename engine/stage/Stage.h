@@ -29,11 +29,15 @@ class FrameEventSink;
 namespace engine::render {
 class RenderCache;
 }
+namespace engine::script {
+class VmHost;
+}
 
 namespace engine {
 
 struct StageOptions {
-    // Runs the movie's scripts; null gives the built-in frame-control host.
+    // Runs the movie's scripts; null runs them on a script VM of the stage's
+    // own, whose trace output is dropped.
     std::unique_ptr<timeline::ScriptHost> scripts;
     // Follows frames shown while playing (sound); may be null. Not owned.
     timeline::FrameEventSink* events = nullptr;
@@ -123,7 +127,13 @@ public:
 
 private:
     std::shared_ptr<const model::Shape> rootShape() const;
+    static std::unique_ptr<timeline::ScriptHost> ownScripts(const model::Movie& movie, StageOptions& options,
+                                                            std::unique_ptr<script::VmHost>& output,
+                                                            io::Diagnostics& fallbackDiagnostics);
 
+    // What the stage's own script VM writes to, when no host was given.
+    io::SilentDiagnostics m_silentDiagnostics;
+    std::unique_ptr<script::VmHost> m_scriptOutput;
     std::unique_ptr<timeline::ScriptHost> m_scripts;
     StageOptions m_options;
     std::unique_ptr<render::RenderCache> m_cache;

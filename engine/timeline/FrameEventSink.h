@@ -14,6 +14,8 @@ struct ButtonSound;
 
 namespace engine::timeline {
 
+class SoundControl;
+
 // Identifies one timeline for the life of its instance: 0 is the root,
 // sprite instances carry a serial that is never reused.
 using TimelineKey = std::uint32_t;
@@ -40,6 +42,8 @@ public:
     // How many frames the picture is ahead of the stream sound that paces
     // it (negative: behind); none while no stream sound is being heard.
     virtual std::optional<double> streamLead(double /*framesPerSecond*/) { return std::nullopt; }
+    // What scripts may do to sound, when this sink plays any.
+    virtual SoundControl* soundControl() { return nullptr; }
 };
 
 } // namespace engine::timeline

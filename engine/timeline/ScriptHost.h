@@ -13,6 +13,7 @@ namespace engine::timeline {
 
 struct Instance;
 struct TimelineState;
+class SoundControl;
 class TimelineDriver;
 class Drawing;
 
@@ -32,7 +33,7 @@ public:
     // False when the timeline has no such label or is already there.
     virtual bool gotoLabel(std::string_view label) = 0;
     // Silences every sound of the movie, whichever timeline asks.
-    virtual void stopAllSounds() {}
+    virtual void stopAllSounds() = 0;
 };
 
 enum class ScriptSource {
@@ -71,6 +72,9 @@ public:
     // The player's live tree, which scripts reach by name and path; given
     // once, before the first frame runs, and outliving the host's use of it.
     virtual void attach(TimelineDriver& driver, TimelineState& root) { (void)driver, (void)root; }
+    // The movie's sound, for scripts that play it; given before the first
+    // frame runs (or never, for a silent stage) and outliving the host.
+    virtual void attachSounds(SoundControl& sounds) { (void)sounds; }
     // The player finished a step (a tick, an outside goto, pointer input):
     // no timeline is being walked, so deferred work may change any of them.
     virtual void stepEnded() {}

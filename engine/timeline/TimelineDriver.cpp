@@ -156,7 +156,6 @@ std::optional<Instance> TimelineDriver::instantiate(std::uint16_t characterId, i
     instance.serial = ++m_nextSerial;
     instance.placement = placement;
     --m_budget;
-    startNested(instance, level);
     return instance;
 }
 
@@ -177,7 +176,6 @@ std::optional<Instance> TimelineDriver::create(std::uint16_t characterId, int fr
     if (instance.isSprite() && level + 1 > m_limits.maxNesting)
         return std::nullopt;
     --m_budget;
-    startNested(instance, level);
     return instance;
 }
 
@@ -206,8 +204,8 @@ void TimelineDriver::showButtonState(Instance& button, int level)
         std::optional<Instance> child;
         if (kept && kept->characterId == record.characterId)
             child = *kept;
-        else
-            child = create(record.characterId, 0, level + 1, record.placement);
+        else if ((child = create(record.characterId, 0, level + 1, record.placement)))
+            startNested(*child, level + 1);
         if (!child)
             continue;
         child->placement = record.placement;
@@ -231,6 +229,10 @@ void TimelineDriver::place(DisplayList& list, const model::PlaceObject& tag, int
         if (!instance)
             return;
         list.insert(tag.depth, std::move(*instance));
+        // Its first frame runs once it is on the list, where its scripts
+        // find it.
+        if (Instance* placed = list.findMutable(tag.depth))
+            startNested(*placed, level);
         return;
     }
     if (tag.characterId && *tag.characterId != existing->characterId) {
@@ -245,9 +247,9 @@ void TimelineDriver::place(DisplayList& list, const model::PlaceObject& tag, int
             existing->placedFrame = frame;
             existing->serial = fresh->serial;
             existing->runtime = {};
-            existing->nested = std::move(fresh->nested);
             existing->buttonState = fresh->buttonState;
             existing->placement = std::move(fresh->placement);
+            startNested(*existing, level);
             return;
         }
     }

@@ -77,12 +77,17 @@ public:
                                              Instance* owner);
     // A new object that a script asked for, outside any frame's tags: a
     // character of the movie, or 'character' itself when given (an empty
-    // clip). Its first frame is shown and its actions have run. Nothing when
-    // the movie's limits are reached.
+    // clip). Nothing when the movie's limits are reached. Its first frame is
+    // not shown yet: call startNested once it is on its display list.
     std::optional<Instance> instantiate(std::uint16_t characterId, int level, const model::Placement& placement,
                                         std::shared_ptr<const model::Character> character = nullptr);
+    // Shows the first frame of a new object on a list at 'level': a sprite
+    // runs its first frame's actions, a button shows its up state.
+    void startNested(Instance& instance, int level);
 
     const PlayerHosts& hosts() const { return m_hosts; }
+    // The serial of the newest object made; serials only grow.
+    std::uint32_t lastSerial() const { return m_nextSerial; }
     // While set, frames are being rebuilt rather than played (a goto's
     // replay, a checkpoint): nothing is reported to the frame-event sink.
     bool rebuilding() const { return m_rebuilding > 0; }
@@ -105,7 +110,6 @@ public:
 private:
     void place(DisplayList& list, const model::PlaceObject& tag, int frame, int level);
     std::optional<Instance> create(std::uint16_t characterId, int frame, int level, model::Placement placement);
-    void startNested(Instance& instance, int level);
     bool runActionsOnce(TimelineState& state, const model::Timeline& timeline, int level, Instance* owner);
 
     const model::Movie& m_movie;

@@ -1,5 +1,7 @@
 // florvane-tool audio, run as a user would run it: the WAV it writes, the
-// start frame, its errors, and the corpus movies with sound.
+// start frame, sounds that scripts start, its errors, and the corpus movies
+// with sound.
+#include "ActionAssembler.h"
 #include "SwfWriter.h"
 #include "TestPaths.h"
 #include "ToolRun.h"
@@ -70,8 +72,10 @@ std::optional<double> onsetSeconds(const Wav& w)
     return std::nullopt;
 }
 
-// A 0.2 s, 1 kHz beep started at frame 4 of a 20 fps movie.
-QByteArray beepMovie()
+// A 0.2 s, 1 kHz beep started at frame 4 of a 20 fps movie, by a
+// StartSound tag or, with 'script', by that frame's script through its
+// export name "Beep".
+QByteArray beepMovie(bool script = false)
 {
     SwfWriter w(8, 100, 100, 20);
     BitWriter sound;
@@ -83,9 +87,20 @@ QByteArray beepMovie()
         sound.u16(std::uint16_t(v));
     }
     w.rawTag(14, sound.data());
+    BitWriter exports;
+    exports.u16(1);
+    exports.u16(5);
+    exports.string("Beep");
+    w.rawTag(56, exports.data());
     for (int f = 0; f < 40; ++f) {
-        if (f == 4)
+        if (f == 4 && script) {
+            w.doAction(assembleActions("push \"s\", 0, \"Sound\"; newObject; setVariable; "
+                                       "push \"Beep\", 1, \"s\"; getVariable; push \"attachSound\"; callMethod; pop; "
+                                       "push 0, \"s\"; getVariable; push \"start\"; callMethod; pop; "
+                                       "push \"started\"; trace"));
+        } else if (f == 4) {
             w.rawTag(15, {5, 0, 0});
+        }
         w.showFrame();
     }
     w.end();
@@ -125,6 +140,21 @@ TEST(AudioCommand, WritesTheMixAsWavFromTheChosenFrame)
         ASSERT_TRUE(start) << "from frame " << c.from;
         EXPECT_NEAR(*start, c.onset, 0.001) << "from frame " << c.from;
     }
+}
+
+TEST(AudioCommand, HearsSoundsThatScriptsStart)
+{
+    QTemporaryDir dir;
+    const QString movie = writeFile(dir, QStringLiteral("beep.swf"), beepMovie(true));
+    const QString out = dir.filePath(QStringLiteral("out.wav"));
+    const ToolRun run = audio({movie, QStringLiteral("--out"), out, QStringLiteral("--seconds"), QStringLiteral("1")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.trimmed(), "started");
+    const std::optional<Wav> wav = readWav(out);
+    ASSERT_TRUE(wav);
+    const std::optional<double> start = onsetSeconds(*wav);
+    ASSERT_TRUE(start);
+    EXPECT_NEAR(*start, 0.2, 0.001);
 }
 
 TEST(AudioCommand, FailsWithItsReason)

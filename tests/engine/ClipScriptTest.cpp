@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "push 0, \"b\"; getVariable; push \"hello\"; callMethod; trace; "
                  "push \"b\"; getVariable; push \"Cls\"; getVariable; instanceOf; trace; "
                  "push 0, \"a\"; getVariable; push \"hello\"; callMethod; typeOf; trace",
-                 "true\na1\nmade b\nhi b\ntrue\nundefined"}),
+                 "true\nmade b\na1\nhi b\ntrue\nundefined"}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,6 +186,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "callMethod; trace; push \"b.inner._target\"; getVariable; trace; "
                  "push 0, \"_root\"; getVariable; push \"getNextHighestDepth\"; callMethod; trace",
                  "a1\nb\n5\n/b/inner\n6"},
+        ClipCase{"RegisteredClassMakesAttachedClips",
+                 R"(function Ball() { push "made "; push "this"; getVariable; push "_name"; getMember; add2; trace }
+                    push "Ball"; getVariable; push "prototype"; getMember; push "__proto__", "MovieClip"; getVariable;
+                    push "prototype"; getMember; setMember
+                    push "Ball"; getVariable; push "prototype"; getMember; push "hit"; function () { push "hit"; return }; setMember
+                    push "Ball"; getVariable; push "nope", 2, "Object"; getVariable; push "registerClass"; callMethod; trace
+                    push "Ball"; getVariable; push "clipLink", 2, "Object"; getVariable; push "registerClass"; callMethod; trace
+                    push 5, "b", "clipLink", 3, "_root"; getVariable; push "attachMovie"; callMethod; pop
+                    push 0, "b"; getVariable; push "hit"; callMethod; trace
+                    push 0, "a"; getVariable; push "hit"; callMethod; typeOf; trace)",
+                 "false\ntrue\nmade b\na1\nhit\nundefined"},
         ClipCase{"UnknownLinkageMakesNothing",
                  "push 5, \"b\", \"nope\", 3, \"_root\"; getVariable; push \"attachMovie\"; callMethod; typeOf; "
                  "trace",
@@ -254,6 +265,25 @@ std::shared_ptr<const model::Movie> gotoMovie(const std::vector<std::pair<int, s
         frames[std::size_t(frame)].push_back(script(source));
     b.setRoot(frames);
     return b.build();
+}
+
+TEST(ClipScriptClasses, PlacedClipsOfARegisteredSymbolAreConstructedBeforeTheirFirstFrame)
+{
+    MovieBuilder b;
+    b.addRect(Box, QRectF(0, 0, 200, 200), {255, 0, 0, 255});
+    b.addSprite(Clip, {{placeAt(1, Box), script("push \"first frame of \"; push \"_name\"; getVariable; add2; trace")}});
+    b.setRoot({{script(R"(function Ball() { push "made "; push "this"; getVariable; push "_name"; getMember; add2; trace }
+                          push "Ball"; getVariable; push "prototype"; getMember; push "__proto__", "MovieClip"; getVariable;
+                          push "prototype"; getMember; setMember
+                          push "Ball"; getVariable; push "clipLink", 2, "Object"; getVariable;
+                          push "registerClass"; callMethod; pop)")},
+               {named(1, Clip, "c"), script("push \"c\"; getVariable; push \"Ball\"; getVariable; instanceOf; trace")},
+               {}});
+    b.movie().exports["clipLink"] = Clip;
+    ScriptedStage s(b.build());
+    s.stage->advance();
+    s.stage->advance();
+    EXPECT_EQ(s.log.joined(), "made c\nfirst frame of c\ntrue") << s.diagnostics.messages.size() << " diagnostics";
 }
 
 TEST(ClipScriptGotos, ScriptMadeClipsAndScriptedClipsOutliveGotos)
@@ -477,12 +507,13 @@ TEST(ClipClasses, PlacedClipsOfARegisteredSymbolAreConstructedAndHaveTheMethods)
                        "function () { push \"hi \", \"this\"; getVariable; push \"_name\"; getMember; add2; "
                        "return }; setMember; push \"Cls\"; getVariable; push \"clipLink\", 2, \"Object\"; "
                        "getVariable; push \"registerClass\"; callMethod; pop")},
-               {named(1, Clip, "p"), script("push 0, \"p\"; getVariable; push \"hello\"; callMethod; trace")},
-               {script("push \"p\"; getVariable; push \"Cls\"; getVariable; instanceOf; trace")}});
+               {named(1, Clip, "p")},
+               {script("push 0, \"p\"; getVariable; push \"hello\"; callMethod; trace; "
+                       "push \"p\"; getVariable; push \"Cls\"; getVariable; instanceOf; trace")}});
     ScriptedStage s(b.build());
     s.stage->advance();
     s.stage->advance();
-    EXPECT_EQ(s.log.joined(), "hi p\nmade p\nloaded\ntrue")
+    EXPECT_EQ(s.log.joined(), "made p\nloaded\nhi p\ntrue")
         << "the class's methods, its constructor before load, and instanceof";
 }
 

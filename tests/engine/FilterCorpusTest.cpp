@@ -73,7 +73,7 @@ TEST_P(FilterCorpusTest, FiltersShowAgainstTheUnfilteredFrame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, FilterCorpusTest,
-                         testing::Values(FilteredFrame{"nn_lobby_v8.swf", 5, "the glow around the turn-around arrow"},
+                         testing::Values(FilteredFrame{"gl_subway_window_as3.swf", 0, "the blur over the window's reflections"},
                                          FilteredFrame{"bf_r_stream.swf", 20, "the motion blur on the title"}));
 
 } // namespace

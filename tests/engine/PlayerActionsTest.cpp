@@ -1,4 +1,4 @@
-// The frame-control actions a timeline obeys by itself.
+// The frame-control actions of scripts, as a stage runs them.
 #include "TimelineFixture.h"
 #include "timeline/DisplayList.h"
 #include "timeline/Instance.h"
@@ -232,22 +232,17 @@ TEST(PlayerActionsTest, SpriteActionsDriveOnlyTheirSprite)
     EXPECT_EQ(player.displayList().find(2)->nested.frame, 0);
 }
 
-TEST(PlayerActionsTest, EachUnsupportedActionIsNotedOnce)
+TEST(PlayerActionsTest, AStageRunsWholeScriptsNotOnlyFrameControl)
 {
-    // 0x46 Enumerate and 0x94 With need an object model: each ends its script
-    // and is noted once however often it comes.
-    const auto enumerate = act::raw({0x46});
-    const auto with = act::raw({0x94, 2, 0, 0, 0});
-    auto frames = std::vector<FrameTags>(3);
-    frames[0] = {actions({enumerate, act::stop()}), actions({with})};
-    frames[1] = {actions({with}), actions({enumerate}), actions({act::stop()})};
+    // 0x46 Enumerate and 0x94 With need the object model: a stage without a
+    // script host of its own still runs them and reaches the stop after them.
+    const auto enumerate = act::raw({0x96, 2, 0, 0, 0, 0x46}); // push ""; enumerate
+    const auto with = act::raw({0x96, 2, 0, 0, 0, 0x94, 2, 0, 0, 0}); // push ""; with {}
     RecordedDiagnostics diagnostics;
-    Stage player(rootMovie(frames), reportingTo(diagnostics));
-    EXPECT_TRUE(player.isPlaying()) << "the stop after the unsupported action is not reached";
-    advance(player, 4);
-    EXPECT_EQ(diagnostics.count("0x46"), 1) << diagnostics.all();
-    EXPECT_EQ(diagnostics.count("0x94"), 1) << diagnostics.all();
-    EXPECT_EQ(player.currentFrame(), 1) << "a later script of the frame still runs";
+    Stage player(rootMovie({{actions({enumerate, with, act::stop()})}, {}, {}}), reportingTo(diagnostics));
+    advance(player, 3);
+    EXPECT_FALSE(player.isPlaying()) << diagnostics.all();
+    EXPECT_EQ(player.currentFrame(), 0);
 }
 
 TEST(PlayerActionsTest, ActionScript3MoviesPlayWithoutScriptsAndSaySoOnce)

@@ -274,6 +274,7 @@ struct FakeTimeline final : engine::timeline::TimelineControl {
     }
     bool hasLabel(std::string_view label) const override { return label == "menu"; }
     bool gotoLabel(std::string_view label) override { return hasLabel(label) && gotoFrame(7); }
+    void stopAllSounds() override {}
 };
 
 struct HostRun {

@@ -8,11 +8,13 @@
 #include "audio/HeadlessMix.h"
 #include "audio/SoundMixer.h"
 #include "model/MovieLoader.h"
+#include "script/VmScriptHost.h"
 #include "stage/Stage.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 }
 
 #include <algorithm>
@@ -182,8 +184,10 @@ inline std::vector<std::uint8_t> adpcm(const std::vector<std::int16_t>& samples,
 
 // Encodes 16-bit samples with one of libavcodec's encoders; the packets as
 // the encoder gives them, or empty when this build has no such encoder.
+// 'options' are the encoder's own, as "key=value:key=value".
 inline std::vector<std::vector<std::uint8_t>> encode(const char* encoder, int rate, int channels,
-                                                     const std::vector<std::int16_t>& samples, int bitRate = 0)
+                                                     const std::vector<std::int16_t>& samples, int bitRate = 0,
+                                                     const char* options = nullptr)
 {
     std::vector<std::vector<std::uint8_t>> packets;
     const AVCodec* codec = avcodec_find_encoder_by_name(encoder);
@@ -195,7 +199,12 @@ inline std::vector<std::vector<std::uint8_t>> encode(const char* encoder, int ra
     ctx->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
     if (bitRate)
         ctx->bit_rate = bitRate;
-    if (avcodec_open2(ctx, codec, nullptr) < 0) {
+    AVDictionary* settings = nullptr;
+    if (options)
+        av_dict_parse_string(&settings, options, "=", ":", 0);
+    const int opened = avcodec_open2(ctx, codec, &settings);
+    av_dict_free(&settings);
+    if (opened < 0) {
         avcodec_free_context(&ctx);
         return packets;
     }
@@ -249,20 +258,24 @@ inline std::vector<std::uint8_t> joined(const std::vector<std::vector<std::uint8
     return out;
 }
 
-// A movie heard through the mixer, as florvane-tool audio hears it.
+// A movie heard through the mixer, as florvane-tool audio hears it; with
+// 'scripts', its ActionScript runs there.
 class Listener {
 public:
-    explicit Listener(const QByteArray& swf)
+    explicit Listener(const QByteArray& swf, engine::script::VmHost* scripts = nullptr)
         : movie(engine::model::loadMovie(swf)), mixer(movie, MixRate, diagnostics),
-          stage(std::make_unique<engine::Stage>(movie, options(mixer))), player(&stage->player()),
-          headless(*player, mixer)
+          stage(std::make_unique<engine::Stage>(movie, options(mixer, scripts, diagnostics))),
+          player(&stage->player()), headless(*player, mixer)
     {
     }
 
-    static engine::StageOptions options(engine::audio::SoundMixer& mixer)
+    static engine::StageOptions options(engine::audio::SoundMixer& mixer, engine::script::VmHost* scripts,
+                                        engine::io::Diagnostics& diagnostics)
     {
         engine::StageOptions o;
         o.events = &mixer;
+        if (scripts)
+            o.scripts = std::make_unique<engine::script::VmScriptHost>(*scripts, diagnostics);
         return o;
     }
 

@@ -1,7 +1,8 @@
 // Stream sound heard through the mixer: it follows the frames of the root
 // and of sprites, stops with the player and resumes at the shown frame,
 // follows gotos, stays silent while scrubbing paused, lets event sounds play
-// on, and honours the seek samples of MP3 blocks.
+// on, honours the seek samples of MP3 blocks, and plays ADPCM and Speex
+// blocks back to back.
 #include "SoundFixture.h"
 #include "io/TagCode.h"
 
@@ -177,3 +178,60 @@ TEST(SoundStream, Mp3BlocksPlayOnAndTheirSeekSamplesAreSkipped)
     ASSERT_TRUE(start && seekStart);
     EXPECT_NEAR(*start - *seekStart, 1000.0 / MixRate, 0.0005);
 }
+
+struct StreamCodecCase {
+    const char* name;
+    int format;
+    int rateIndex;
+    int rate;         // of the data
+    int bits;         // ADPCM code size; 0: Speex
+    double tolerance; // of the level heard
+};
+
+class SoundStreamCodec : public testing::TestWithParam<StreamCodecCase> {};
+
+// A 440 Hz tone as a stream of each compressed format, each block coded on
+// its own as the format wants: an ADPCM block starts its own bit stream, a
+// Speex block packs the codec frames of its SWF frame (two 20 ms frames at
+// 25 fps) into one bit stream. Heard back to back, the tone keeps its pitch
+// and level across blocks.
+TEST_P(SoundStreamCodec, BlocksPlayBackToBack)
+{
+    constexpr double CodecFps = 25.0;
+    constexpr int Blocks = 30;
+    const StreamCodecCase& c = GetParam();
+    const int perFrame = int(c.rate / CodecFps);
+    const auto samples = tone(440, c.rate, perFrame * Blocks);
+    std::vector<std::vector<std::uint8_t>> blocks;
+    if (c.bits) {
+        for (int f = 0; f < Blocks; ++f)
+            blocks.push_back(adpcm(std::vector<std::int16_t>(samples.begin() + f * perFrame,
+                                                             samples.begin() + (f + 1) * perFrame),
+                                   c.bits));
+    } else {
+        blocks = encode("libspeex", c.rate, 1, samples, 0, "frames_per_packet=2");
+        if (blocks.empty())
+            GTEST_SKIP() << "no Speex encoder in this libavcodec";
+    }
+    SwfWriter w(10, 100, 100, CodecFps);
+    w.rawTag(code(TagCode::SoundStreamHead2),
+             streamHead(formatByte(c.format, c.rateIndex, true, false), std::uint16_t(perFrame)));
+    for (const auto& block : blocks) {
+        w.rawTag(code(TagCode::SoundStreamBlock), block);
+        w.showFrame();
+    }
+    w.end();
+    Listener l(w.toBytes());
+    const auto heard = side(l.listen(1.2), 0, 0.2, 1.1);
+    EXPECT_NEAR(frequency(heard), 440.0, 440.0 * 0.01);
+    EXPECT_NEAR(rms(heard), 0.5 / std::sqrt(2.0), c.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SoundStreamCodec,
+    testing::Values(StreamCodecCase{"Adpcm2Bits", 1, 3, 44100, 2, 0.08},
+                    StreamCodecCase{"Adpcm3Bits", 1, 3, 44100, 3, 0.04},
+                    StreamCodecCase{"Adpcm4Bits", 1, 3, 44100, 4, 0.02},
+                    StreamCodecCase{"Adpcm5Bits22k", 1, 2, 22050, 5, 0.02},
+                    StreamCodecCase{"Speex", 11, 0, 16000, 0, 0.1}),
+    [](const auto& info) { return std::string(info.param.name); });
