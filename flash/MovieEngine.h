@@ -55,6 +55,8 @@ public:
     virtual bool pointer(Pointer, QPointF, const QRectF&) { return false; }
     // Whether the last pointer position is over a button of the movie.
     virtual bool pointerOverButton() const { return false; }
+    // Whether the movie asked for the pointer to be hidden over it.
+    virtual bool pointerHidden() const { return false; }
 
     // A key the viewer pressed or released over the movie, by the code
     // scripts see, with the keys held (KeyShift, KeyControl); returns whether

@@ -20,6 +20,7 @@ constexpr QLatin1String kFsCommandPrefix("fscommand:");
 MovieScripts::MovieScripts(engine::io::Diagnostics& diagnostics, const QString& moviePath, Opener open)
     : diagnostics_(diagnostics),
       folder_(QFileInfo(moviePath).absolutePath().toStdString()),
+      url_(engine::script::movieFileUrl(moviePath.toStdString())),
       store_(engine::script::sharedObjectStore(moviePath.toStdString())),
       open_(open ? std::move(open) : Opener([](const QUrl& address) { QDesktopServices::openUrl(address); }))
 {

@@ -34,6 +34,7 @@ public:
     void trace(std::string_view) override {}
     void getUrl(std::string_view url, std::string_view target, int flags) override;
     std::string movieFolder() const override { return folder_; }
+    std::string movieUrl() const override { return url_; }
     std::string sharedObjectFolder() const override { return store_; }
     // The desktop's clipboard, for copy and paste in text fields.
     std::string clipboardText() const override;
@@ -44,6 +45,7 @@ private:
 
     engine::io::Diagnostics& diagnostics_;
     std::string folder_;
+    std::string url_;
     std::string store_;
     CommandListener listener_;
     Opener open_;

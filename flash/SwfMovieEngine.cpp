@@ -115,6 +115,9 @@ QRegion SwfMovieEngine::takeDamage(const QRectF& area)
 {
     if (!stage_)
         return QRegion(area.toAlignedRect());
+    // Each repaint brings the control's size: scripts laying out the movie
+    // hear it before the picture is compared.
+    stage_->setView(area.size(), static_cast<ScaleMode>(scaleMode_));
     return stage_->takeDamage(area, static_cast<ScaleMode>(scaleMode_));
 }
 
@@ -151,6 +154,11 @@ bool SwfMovieEngine::pointer(Pointer event, QPointF position, const QRectF& area
 bool SwfMovieEngine::pointerOverButton() const
 {
     return stage_ && stage_->pointerOverButton();
+}
+
+bool SwfMovieEngine::pointerHidden() const
+{
+    return stage_ && stage_->pointerHidden();
 }
 
 bool SwfMovieEngine::key(int keyCode, bool down, int modifiers)

@@ -46,6 +46,7 @@ public:
     bool textFocused() const override;
     std::optional<QRectF> textCaret(const QRectF& area) const override;
     bool takesTab() const override;
+    bool pointerHidden() const override;
     void setCommandListener(CommandListener listener) override;
 
 private:

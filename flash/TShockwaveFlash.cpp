@@ -300,7 +300,9 @@ void TShockwaveFlash::forwardPointer(florvane::flash::MovieEngine::Pointer kind,
 void TShockwaveFlash::updateCursor()
 {
     // Buttons come and go with the frames under a pointer that stays put.
-    if (loaded_ && engine_->pointerOverButton())
+    if (loaded_ && engine_->pointerHidden())
+        setCursor(Qt::BlankCursor);
+    else if (loaded_ && engine_->pointerOverButton())
         setCursor(Qt::PointingHandCursor);
     else
         unsetCursor();

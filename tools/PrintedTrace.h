@@ -14,8 +14,12 @@ namespace florvane::tools {
 
 class PrintedTrace final : public engine::script::VmHost {
 public:
-    PrintedTrace(std::string folder, std::string store) : folder_(std::move(folder)), store_(std::move(store)) {}
+    PrintedTrace(std::string folder, std::string store, std::string url = {})
+        : folder_(std::move(folder)), store_(std::move(store)), url_(std::move(url))
+    {
+    }
     std::string movieFolder() const override { return folder_; }
+    std::string movieUrl() const override { return url_; }
     std::string sharedObjectFolder() const override { return store_; }
     void trace(std::string_view line) override
     {
@@ -26,6 +30,7 @@ public:
 private:
     std::string folder_;
     std::string store_;
+    std::string url_;
 };
 
 } // namespace florvane::tools

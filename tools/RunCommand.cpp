@@ -194,7 +194,8 @@ int florvane::tool::runRunCommand(const QStringList& args)
         return 1;
     }
     florvane::tools::PrintedTrace trace(QFileInfo(path).absolutePath().toStdString(),
-                       engine::script::sharedObjectStore(path.toStdString()));
+                                        engine::script::sharedObjectStore(path.toStdString()),
+                                        engine::script::movieFileUrl(path.toStdString()));
     florvane::tools::PrintedDiagnostics diagnostics("run");
     auto scripts = std::make_unique<engine::script::VmScriptHost>(trace, diagnostics, engine::script::limitsOf(*movie));
     engine::StageOptions options;

@@ -77,7 +77,42 @@ DisplayListPainter::DisplayListPainter(QPainter& painter, const QRectF& visible,
 void DisplayListPainter::paint(const timeline::DisplayList& list, const QTransform& toDevice,
                                const model::ColorTransform& cx)
 {
+    auto masks = std::make_shared<ScriptMasks>();
+    gatherScriptMasks(list, QTransform(), 0, *masks);
+    m_scriptMasks = masks->empty() ? nullptr : std::move(masks);
+    m_rootToDevice = toDevice;
     paintList(list, toDevice, cx, 0);
+}
+
+void DisplayListPainter::gatherScriptMasks(const timeline::DisplayList& list, const QTransform& toRoot, int level,
+                                           ScriptMasks& out)
+{
+    if (level > MaxLevels)
+        return;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const timeline::Instance& instance = list.instanceAt(i);
+        const QTransform instanceToRoot = instance.placement.matrix * toRoot;
+        if (instance.runtime.scriptMask)
+            out[instance.serial] = {&instance, instanceToRoot};
+        if (instance.isSprite())
+            gatherScriptMasks(instance.nested.displayList, instanceToRoot, level + 1, out);
+    }
+}
+
+void DisplayListPainter::paintMasked(const timeline::Instance& instance, const QTransform& instanceToDevice,
+                                     const model::ColorTransform& cx, int level)
+{
+    const auto mask = m_scriptMasks->find(instance.runtime.maskSerial);
+    if (mask == m_scriptMasks->end()) {
+        paintInstance(instance, instanceToDevice, cx, level);
+        return;
+    }
+    const ScriptMask& by = mask->second;
+    m_painter.save();
+    m_painter.resetTransform();
+    m_painter.setClipPath(maskArea(*by.instance, by.toRoot * m_rootToDevice, m_cache), Qt::IntersectClip);
+    paintInstance(instance, instanceToDevice, cx, level);
+    m_painter.restore();
 }
 
 void DisplayListPainter::paintList(const timeline::DisplayList& list, const QTransform& toDevice,
@@ -120,7 +155,7 @@ void DisplayListPainter::paintList(const timeline::DisplayList& list, const QTra
             }
             continue;
         }
-        if (!instance.character || instance.runtime.hidden)
+        if (!instance.character || instance.runtime.hidden || instance.runtime.scriptMask)
             continue;
         if (masksChanged)
             applyMasks();
@@ -130,7 +165,10 @@ void DisplayListPainter::paintList(const timeline::DisplayList& list, const QTra
         const QTransform instanceToDevice = instance.placement.matrix * toDevice;
         if (!isFinite(instanceToDevice))
             continue;
-        paintInstance(instance, instanceToDevice, instanceCx, level);
+        if (instance.runtime.maskSerial && m_scriptMasks)
+            paintMasked(instance, instanceToDevice, instanceCx, level);
+        else
+            paintInstance(instance, instanceToDevice, instanceCx, level);
     }
     if (clipSaved)
         m_painter.restore();
@@ -264,6 +302,8 @@ QImage DisplayListPainter::drawLayer(const timeline::Instance& instance, const Q
         inner.m_filters = m_filters;
         // A picture drawn once to be kept holds no kept pictures of its own.
         inner.m_keepStill = m_keepStill && kept == Kept::No;
+        inner.m_scriptMasks = m_scriptMasks;
+        inner.m_rootToDevice = m_rootToDevice * shift;
         inner.paintContent(instance, instanceToDevice * shift, cx, level);
     }
     if (hasFilters(instance))
@@ -280,6 +320,9 @@ void DisplayListPainter::paintContent(const timeline::Instance& instance, const 
         break;
     case model::CharacterKind::Sprite:
     case model::CharacterKind::Button:
+        // What scripts drew lies under every child.
+        if (const auto& drawing = instance.runtime.drawing; drawing && !drawing->empty())
+            paintShape(*m_cache.drawnShape(drawing->shape()), instanceToDevice, cx);
         // A button's list holds the characters of its shown state.
         if (!paintSliced(instance, instanceToDevice, cx, level))
             paintList(instance.nested.displayList, instanceToDevice, cx, level + 1);

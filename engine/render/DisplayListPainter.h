@@ -9,6 +9,9 @@
 #include <QRectF>
 #include <QTransform>
 
+#include <memory>
+#include <unordered_map>
+
 class QPainter;
 
 namespace engine::timeline {
@@ -72,6 +75,18 @@ private:
     QImage drawLayer(const timeline::Instance& instance, const QTransform& instanceToDevice,
                      const model::ColorTransform& cx, const QRect& area, int level, Kept kept);
     const model::Bitmap* findBitmap(std::uint16_t id) const;
+    // Objects a script made masks of (setMask), by serial, with their
+    // matrices to the root; gathered once per paint.
+    struct ScriptMask {
+        const timeline::Instance* instance;
+        QTransform toRoot;
+    };
+    using ScriptMasks = std::unordered_map<std::uint32_t, ScriptMask>;
+    static void gatherScriptMasks(const timeline::DisplayList& list, const QTransform& toRoot, int level,
+                                  ScriptMasks& out);
+    // Paints the object clipped to its script mask.
+    void paintMasked(const timeline::Instance& instance, const QTransform& instanceToDevice,
+                     const model::ColorTransform& cx, int level);
 
     QPainter& m_painter;
     QRectF m_visible;
@@ -81,6 +96,8 @@ private:
     bool m_inLayer = false;
     bool m_filters = true;
     bool m_keepStill = true;
+    std::shared_ptr<const ScriptMasks> m_scriptMasks;
+    QTransform m_rootToDevice;
 };
 
 } // namespace engine::render

@@ -49,6 +49,8 @@ QRectF boundsAt(const timeline::Instance& instance, const QTransform& toDevice, 
         return {};
     if (instance.isSprite() || instance.isButton()) {
         QRectF united;
+        if (const auto& drawing = instance.runtime.drawing; drawing && !drawing->empty())
+            united = toDevice.mapRect(drawing->shape()->bounds).adjusted(-2, -2, 2, 2);
         const timeline::DisplayList& list = instance.nested.displayList;
         for (std::size_t i = 0; i < list.size(); ++i) {
             const timeline::Instance& child = list.instanceAt(i);

@@ -77,6 +77,8 @@ void addInstance(QPainterPath& area, const timeline::Instance& instance, const Q
         break;
     }
     case model::CharacterKind::Sprite: {
+        if (const auto& drawing = instance.runtime.drawing; drawing && !drawing->empty())
+            addShape(area, *drawing->shape(), instanceToDevice);
         const timeline::DisplayList& list = instance.nested.displayList;
         for (std::size_t i = 0; i < list.size(); ++i) {
             // A mask inside the mask sprite shapes nothing of the outer mask.

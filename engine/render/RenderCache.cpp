@@ -35,6 +35,18 @@ std::shared_ptr<const model::Shape> RenderCache::morphShape(const model::MorphSh
     return entries.front().second;
 }
 
+const std::shared_ptr<const model::Shape>& RenderCache::drawnShape(const std::shared_ptr<const model::Shape>& shape)
+{
+    if (touch(m_drawn, [&shape](const auto& kept) { return kept == shape; }))
+        return m_drawn.front();
+    if (m_drawn.size() >= drawnShapesKept) {
+        forgetShape(*m_drawn.back());
+        m_drawn.pop_back();
+    }
+    m_drawn.push_front(shape);
+    return m_drawn.front();
+}
+
 const QImage& RenderCache::transformedBitmap(const model::Bitmap& bitmap, const model::ColorTransform& cx)
 {
     if (cx.isIdentity() || bitmap.image().isNull())
@@ -86,6 +98,7 @@ void RenderCache::forgetShape(const model::Shape& shape)
 void RenderCache::clear()
 {
     m_morphs.clear();
+    m_drawn.clear();
     m_bitmaps.clear();
     m_bitmapBytes = 0;
     m_groups.clear();

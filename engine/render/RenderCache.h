@@ -38,7 +38,13 @@ public:
     // Gradients are recoloured the same way.
     static constexpr std::size_t transformsPerGradient = 4;
 
+    // Shapes drawn by scripts pass by once per redraw. What is kept for their
+    // parts is keyed by address, so the cache holds on to the last few while
+    // it keeps anything for them.
+    static constexpr std::size_t drawnShapesKept = 256;
+
     std::shared_ptr<const model::Shape> morphShape(const model::MorphShape& morph, std::uint16_t ratio);
+    const std::shared_ptr<const model::Shape>& drawnShape(const std::shared_ptr<const model::Shape>& shape);
     // The bitmap's image with 'cx' applied to every pixel.
     const QImage& transformedBitmap(const model::Bitmap& bitmap, const model::ColorTransform& cx);
     // The contours of 'fill' split into groups that do not overlap; empty
@@ -67,6 +73,7 @@ private:
     };
     using GradientEntries = std::list<std::pair<model::ColorTransform, QGradientStops>>;
     std::unordered_map<const model::MorphShape*, MorphEntries> m_morphs;
+    std::list<std::shared_ptr<const model::Shape>> m_drawn; // most recently drawn first
     std::list<TransformedBitmap> m_bitmaps; // most recently used first
     qsizetype m_bitmapBytes = 0;
     std::unordered_map<const model::FillPath*, std::vector<QPainterPath>> m_groups;

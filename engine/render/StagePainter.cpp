@@ -51,7 +51,8 @@ QTransform stageTransform(const QRectF& stageTwips, const QSizeF& area, ScaleMod
 }
 
 void renderFrame(QPainter& painter, const model::Movie& movie, const timeline::DisplayList& list, const QRectF& area,
-                 ScaleMode mode, RenderCache& cache, const RenderOptions& options)
+                 ScaleMode mode, RenderCache& cache, const RenderOptions& options,
+                 const std::shared_ptr<const model::Shape>& rootDrawing)
 {
     painter.save();
     const QTransform base = painter.worldTransform();
@@ -72,6 +73,8 @@ void renderFrame(QPainter& painter, const model::Movie& movie, const timeline::D
     cache.layers().nextFrame();
     DisplayListPainter listPainter(painter, visible, stageScale, cache, &movie.characters);
     listPainter.setFiltersEnabled(options.filters);
+    if (rootDrawing)
+        listPainter.paintShape(*cache.drawnShape(rootDrawing), toDevice, {});
     listPainter.paint(list, toDevice, {});
     painter.restore();
 }

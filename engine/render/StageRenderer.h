@@ -3,10 +3,13 @@
 // Draws a movie's display list with QPainter into any paint device.
 
 #include "model/Movie.h"
+#include "model/Shape.h"
 #include "timeline/DisplayList.h"
 
 #include <QRectF>
 #include <QTransform>
+
+#include <memory>
 
 class QPainter;
 
@@ -26,8 +29,10 @@ struct RenderOptions {
 };
 
 // Fills 'area' with the background colour and draws 'list' (the movie's
-// root display list) anti-aliased through the stage transform of 'mode'.
+// root display list) anti-aliased through the stage transform of 'mode';
+// 'rootDrawing' (what scripts drew on the root, may be null) lies under it.
 void renderFrame(QPainter& painter, const model::Movie& movie, const timeline::DisplayList& list, const QRectF& area,
-                 ScaleMode mode, RenderCache& cache, const RenderOptions& options = {});
+                 ScaleMode mode, RenderCache& cache, const RenderOptions& options = {},
+                 const std::shared_ptr<const model::Shape>& rootDrawing = nullptr);
 
 } // namespace engine::render

@@ -30,7 +30,11 @@ void installBuiltins(Vm& vm)
     installGlobalFunctions(vm);
     installClipLibrary(vm);
     installMovieClipLibrary(vm);
+    installClipDragging(vm);
+    installDrawingLibrary(vm);
+    installColorLibrary(vm);
     installKeyLibrary(vm);
+    installStageLibrary(vm);
     installTextFieldLibrary(vm);
     installSystemLibrary(vm);
     installXmlLibrary(vm);

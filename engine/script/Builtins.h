@@ -20,6 +20,10 @@ void installDateLibrary(Vm& vm);
 void installGlobalFunctions(Vm& vm);
 void installClipLibrary(Vm& vm);
 void installMovieClipLibrary(Vm& vm);
+void installClipDragging(Vm& vm);
+void installDrawingLibrary(Vm& vm);
+void installColorLibrary(Vm& vm);
+void installStageLibrary(Vm& vm);
 void installKeyLibrary(Vm& vm);
 void installTextFieldLibrary(Vm& vm);
 void installSystemLibrary(Vm& vm);
@@ -27,6 +31,10 @@ void installXmlLibrary(Vm& vm);
 void installSharedObjectLibrary(Vm& vm);
 void installSoundLibrary(Vm& vm);
 void installMediaLibrary(Vm& vm);
+
+// Gives 'o' addListener, removeListener and broadcastMessage, as
+// AsBroadcaster.initialize does.
+void makeBroadcaster(Vm& vm, Object* o);
 
 // Defines a constructor function on _global with its prototype object.
 Object* defineClass(Vm& vm, const char* name, Object* prototype, Value (*constructor)(struct CallContext&));

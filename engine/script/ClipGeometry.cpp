@@ -31,6 +31,8 @@ QRectF contentBounds(const timeline::Instance& instance)
     case model::CharacterKind::Sprite:
     case model::CharacterKind::Button: {
         QRectF united;
+        if (const auto& drawing = instance.runtime.drawing; drawing && !drawing->empty())
+            united = drawing->shape()->bounds;
         const timeline::DisplayList& list = instance.nested.displayList;
         for (std::size_t i = 0; i < list.size(); ++i) {
             const timeline::Instance& child = list.instanceAt(i);

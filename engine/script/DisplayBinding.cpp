@@ -34,6 +34,8 @@ private:
     timeline::TimelineControl& inner_;
 };
 
+constexpr double kTwipsPerPixel = 20.0;
+
 // Rounds of deferred gotos whose landing frames jump again, per step.
 constexpr int kMaxDeferredRounds = 8;
 
@@ -93,6 +95,8 @@ void DisplayBinding::attach(timeline::TimelineDriver& driver, timeline::Timeline
     root_ = &root;
     rootObject_ = rootObject;
     links_[rootObject] = Link{0, nullptr, 0, true};
+    const QRectF stage = driver.movie().stage;
+    stageView_.setMovieSize(QSize(int(stage.width() / kTwipsPerPixel), int(stage.height() / kTwipsPerPixel)));
 }
 
 std::optional<DisplayBinding::Clip> DisplayBinding::resolve(Object* clip)
@@ -288,6 +292,7 @@ void DisplayBinding::forget(Object* clip)
     if (it == links_.end() || clip == rootObject_)
         return;
     bySerial_.erase(it->second.serial);
+    dropTargets_.erase(it->second.serial);
     links_.erase(it);
     vm_.unpin(clip);
     // Nothing may keep a pointer the collector could free.
@@ -298,6 +303,8 @@ void DisplayBinding::forget(Object* clip)
     if (pressed_ == clip)
         pressed_ = nullptr;
     fields_->forget(clip);
+    if (drag_ && drag_->clip == clip)
+        drag_.reset();
 }
 
 void DisplayBinding::remove(Object* clip)
@@ -403,6 +410,47 @@ bool DisplayBinding::moveToDepth(Object* clip, std::uint16_t depth)
     return true;
 }
 
+void DisplayBinding::setMask(Object* clip, Object* mask)
+{
+    // Each resolve may copy instances on the way down, so every pointer is
+    // found again right before it is written through.
+    auto instanceOf = [this](Object* o) -> timeline::Instance* {
+        std::optional<Clip> found = resolve(o);
+        return found ? found->instance : nullptr;
+    };
+    timeline::Instance* target = instanceOf(clip);
+    if (!target)
+        return;
+    const std::uint32_t old = std::exchange(target->runtime.maskSerial, 0);
+    if (auto it = bySerial_.find(old); old && it != bySerial_.end())
+        if (timeline::Instance* previous = instanceOf(it->second))
+            previous->runtime.scriptMask = false; // it draws again
+    timeline::Instance* masking = mask && mask != clip ? instanceOf(mask) : nullptr;
+    if (!masking)
+        return;
+    masking->runtime.scriptMask = true;
+    const std::uint32_t serial = masking->serial;
+    if ((target = instanceOf(clip)))
+        target->runtime.maskSerial = serial;
+}
+
+Object* DisplayBinding::clipAtPath(std::string_view path)
+{
+    Value at = Value::object(rootObject_);
+    if (path.starts_with('/'))
+        path.remove_prefix(1);
+    while (!path.empty() && at.isObject()) {
+        const std::size_t end = path.find_first_of("/.");
+        const std::string_view segment = path.substr(0, end);
+        path = end == std::string_view::npos ? std::string_view() : path.substr(end + 1);
+        if (segment.empty() || segment == "_root" || segment == "_level0")
+            continue;
+        at = vm_.get(at, segment);
+    }
+    Object* clip = at.asObject();
+    return clip && clip->kind == ObjectKind::Clip ? clip : nullptr;
+}
+
 std::shared_ptr<const model::Character> DisplayBinding::emptyClip()
 {
     return driver_ ? driver_->movie().emptyClip : nullptr;
@@ -427,6 +475,8 @@ void DisplayBinding::stepEnded()
     }
     deferred_.clear();
     graveyard_.clear();
+    // What the step's scripts moved, the dragged clip's parent included.
+    followDrag();
     loadsAndUnloads();
     std::unordered_set<std::uint32_t> fields;
     bindFields(rootObject_, *root_, 0, fields);

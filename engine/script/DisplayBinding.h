@@ -7,10 +7,12 @@
 // copied on write and move in memory; once its instance is gone the object
 // is a dead reference that resolves to nothing.
 
+#include "StageView.h"
 #include "Value.h"
 #include "model/Placement.h"
 
 #include <QPointF>
+#include <QRectF>
 #include <QTransform>
 
 #include <cstdint>
@@ -32,6 +34,7 @@ class TimelineControl;
 class TimelineDriver;
 struct Instance;
 struct TimelineState;
+class Drawing;
 }
 
 namespace engine::script {
@@ -109,11 +112,15 @@ public:
     // to every clip on stage, children before parents and higher depths
     // first; 'handler' may be empty for events without one.
     void dispatchToAll(std::uint32_t event, std::string_view handler);
+    // keyPress handlers for the key typed ('typed' as keyPressCode gives it).
+    void dispatchKeyPress(int typed);
     // The pointer for clips that act as buttons (press, release, roll
     // over and out, drag over and out), and the key and pointer state that
     // Key and _xmouse read.
     void input(const timeline::ScriptInput& event);
-    bool pointerOverButton() const { return hovered_ != nullptr; }
+    // Whether the hand shows: over a button-like clip that did not turn
+    // useHandCursor off.
+    bool pointerOverButton() const;
     bool isKeyDown(int keyCode) const;
     int lastKey() const { return lastKey_; }
     QPointF pointer() const { return pointer_; } // stage twips
@@ -128,6 +135,42 @@ public:
     std::optional<QTransform> toStage(Object* clip);
     // A viewer edited a field: its bound variable takes the new text.
     void storeFieldVariable(Object* field);
+    // The slash path scripts see: "/" for the root, "/a/b" below it.
+    std::string slashPath(Object* clip);
+    // The clip a path names from the root ("a.b", "/a/b", "_root.a"); null
+    // when there is none.
+    Object* clipAtPath(std::string_view path);
+
+
+    // Button characters as script objects: whether one is enabled, and its
+    // handler for a transition (a ButtonCondition).
+    bool buttonEnabled(const timeline::Instance& button) const;
+    void buttonTransition(const timeline::Instance& button, std::uint16_t condition);
+
+    // setMask: 'mask' (null: none) masks 'clip' and is no longer drawn.
+    void setMask(Object* clip, Object* mask);
+
+    // What the drawing methods drew on the root.
+    std::shared_ptr<const timeline::Drawing>& rootDrawing() { return rootDrawing_; }
+    const std::shared_ptr<const timeline::Drawing>& rootDrawing() const { return rootDrawing_; }
+
+    // What the Stage object reports.
+    StageView& stageView() { return stageView_; }
+
+    // Mouse.hide and show: whether the movie wants the pointer hidden.
+    void setPointerHidden(bool hidden) { pointerHidden_ = hidden; }
+    bool pointerHidden() const { return pointerHidden_; }
+
+    // Dragging (ClipDragging.cpp): one clip at a time follows the pointer.
+    // 'limits' bounds its position in its parent's space, twips.
+    void startDrag(Object* clip, bool lockCenter, std::optional<QRectF> limits);
+    // Ends the drag, whatever clip it is on, and notes where it was dropped.
+    void stopDrag();
+    // Moves the dragged clip to the pointer: on each pointer move and after
+    // each step.
+    void followDrag();
+    // The slash path of what the clip was last dropped on; empty if nothing.
+    std::string dropTarget(Object* clip) const;
 
 private:
     struct Target {
@@ -135,7 +178,8 @@ private:
         model::SharedBytes actions;
     };
     void collect(Object* parent, const timeline::TimelineState& state, std::vector<Target>& out, int nesting);
-    void runClipEvent(Object* clip, const model::SharedBytes& actions, std::uint32_t event);
+    // 'keyCode' picks the keyPress handlers to run.
+    void runClipEvent(Object* clip, const model::SharedBytes& actions, std::uint32_t event, int keyCode = 0);
     void callHandler(Object* clip, std::string_view handler);
     void fire(Object* clip, std::uint32_t event, std::string_view handler);
     bool isButtonLike(Object* clip, const model::SharedBytes& actions);
@@ -189,6 +233,17 @@ private:
     std::unordered_set<std::uint32_t> fieldsSeen_; // fields whose variable got their first text
     std::unordered_map<std::uint32_t, std::string> boundValues_; // what each bound field last showed
     std::unique_ptr<TextFields> fields_;
+    struct Drag {
+        Object* clip = nullptr;
+        QPointF offset; // from the pointer to the clip's origin, parent twips
+        std::optional<QRectF> limits;
+    };
+    Object* topmostUnder(QPointF stagePoint, Object* except);
+    bool pointerHidden_ = false;
+    StageView stageView_;
+    std::shared_ptr<const timeline::Drawing> rootDrawing_;
+    std::optional<Drag> drag_;
+    std::unordered_map<std::uint32_t, std::string> dropTargets_; // by serial
     struct BoundClass {
         Object* constructor;
         std::uint32_t afterSerial; // instances made before the binding keep their class

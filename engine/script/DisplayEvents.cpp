@@ -7,10 +7,12 @@
 #include "TextFields.h"
 #include "Vm.h"
 #include "model/EditText.h"
+#include "model/Button.h"
 #include "model/Movie.h"
 #include "timeline/Instance.h"
 #include "timeline/ScriptHost.h"
 #include "timeline/TimelineDriver.h"
+#include "timeline/TypedKey.h"
 
 #include <algorithm>
 #include <functional>
@@ -45,13 +47,13 @@ void DisplayBinding::collect(Object* parent, const timeline::TimelineState& stat
     }
 }
 
-void DisplayBinding::runClipEvent(Object* clip, const model::SharedBytes& actions, std::uint32_t event)
+void DisplayBinding::runClipEvent(Object* clip, const model::SharedBytes& actions, std::uint32_t event, int keyCode)
 {
     if (!actions || !driver_)
         return;
     const int version = driver_->movie().version;
     for (const ClipEventHandler& handler : clipEventHandlers(*actions, version)) {
-        if (!(handler.events & event))
+        if (!(handler.events & event) || (event == ClipKeyPress && handler.keyCode != keyCode))
             continue;
         vm_.run(handler.code, clip, version);
         runLandedActions();
@@ -95,6 +97,44 @@ void DisplayBinding::dispatchToAll(std::uint32_t event, std::string_view handler
         if (resolveConst(target.clip))
             callHandler(target.clip, handler);
     }
+}
+
+void DisplayBinding::dispatchKeyPress(int typed)
+{
+    if (!driver_)
+        return;
+    std::vector<Target> targets;
+    collect(rootObject_, *root_, targets, 0);
+    for (const Target& target : targets)
+        if (resolveConst(target.clip))
+            runClipEvent(target.clip, target.actions, ClipKeyPress, typed);
+}
+
+bool DisplayBinding::buttonEnabled(const timeline::Instance& button) const
+{
+    auto it = bySerial_.find(button.serial);
+    if (it == bySerial_.end())
+        return true;
+    Value enabled;
+    return !vm_.lookup(it->second, "enabled", Value::object(it->second), enabled) || enabled.isUndefined()
+        || vm_.toBoolean(enabled);
+}
+
+void DisplayBinding::buttonTransition(const timeline::Instance& button, std::uint16_t condition)
+{
+    static constexpr std::pair<std::uint16_t, const char*> kHandlers[] = {
+        {model::IdleToOverUp, "onRollOver"},       {model::OverUpToIdle, "onRollOut"},
+        {model::OverUpToOverDown, "onPress"},      {model::OverDownToOverUp, "onRelease"},
+        {model::OutDownToIdle, "onReleaseOutside"}, {model::OverDownToOutDown, "onDragOut"},
+        {model::OutDownToOverDown, "onDragOver"},
+    };
+    // Only buttons a script has reached can have handlers.
+    auto it = bySerial_.find(button.serial);
+    if (it == bySerial_.end())
+        return;
+    for (auto [bit, handler] : kHandlers)
+        if (condition & bit)
+            callHandler(it->second, handler);
 }
 
 bool DisplayBinding::isButtonLike(Object* clip, const model::SharedBytes& actions)
@@ -198,17 +238,13 @@ std::vector<Object*> DisplayBinding::fieldObjects()
     return out;
 }
 
-std::optional<QTransform> DisplayBinding::toStage(Object* clip)
+bool DisplayBinding::pointerOverButton() const
 {
-    QTransform m;
-    for (int hops = 0; clip && clip != rootObject_; ++hops) {
-        std::optional<Clip> found = resolve(clip);
-        if (!found || !found->instance || hops > kMaxNesting)
-            return std::nullopt;
-        m = m * found->instance->placement.matrix;
-        clip = found->parent;
-    }
-    return m;
+    if (!hovered_)
+        return false;
+    Value hand;
+    return !vm_.lookup(hovered_, "useHandCursor", Value::object(hovered_), hand) || hand.isUndefined()
+        || vm_.toBoolean(hand);
 }
 
 bool DisplayBinding::isKeyDown(int keyCode) const
@@ -225,6 +261,8 @@ void DisplayBinding::input(const timeline::ScriptInput& event)
         if (!isKeyDown(event.keyCode))
             keysDown_.push_back(event.keyCode);
         dispatchToAll(ClipKeyDown, {});
+        if (const int typed = timeline::keyPressCode(event.keyCode, isKeyDown(timeline::kShiftKey)))
+            dispatchKeyPress(typed);
         return;
     case Kind::KeyUp:
         lastKey_ = event.keyCode;
@@ -235,6 +273,7 @@ void DisplayBinding::input(const timeline::ScriptInput& event)
         break;
     }
     pointer_ = QPointF(event.x, event.y);
+    followDrag();
     Object* over = buttonAt(pointer_);
     if (event.kind == Kind::PointerMove) {
         dispatchToAll(ClipMouseMove, "onMouseMove");

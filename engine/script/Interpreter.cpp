@@ -511,6 +511,13 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
     auto popValue = [&] { return pop(frame); };
     auto popNumber = [&] { return toNumber(pop(frame)); };
     auto popString = [&] { return toString(pop(frame)); };
+    // A clip named by a path or given as itself.
+    auto targetObject = [&](Value v) {
+        return v.isObject() ? v.asObject() : resolveTarget(frame, toString(v)).asObject();
+    };
+    auto callMethod = [&](Object* o, std::string_view name, std::span<const Value> args) {
+        call(getProperty(o, name, Value::object(o)), Value::object(o), args);
+    };
     auto malformed = [&](const char* why) {
         diagnostics_.report("script", std::string("action list ended early: ") + why);
         return Completion{Completion::Abort};
@@ -697,21 +704,35 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             host_.getUrl(url, target, flags);
             break;
         }
-        case Op::CloneSprite: // CloneSprite
-            popValue(), popValue(), popValue();
-            break;
-        case Op::RemoveSprite: // RemoveSprite
-            popValue();
-            break;
-        case Op::StartDrag: { // StartDrag
-            popValue();
-            popValue();
-            if (toBoolean(popValue()))
-                for (int i = 0; i < 4; ++i)
-                    popValue();
+        // The SWF 4 clip actions are the clip methods under other names.
+        case Op::CloneSprite: {
+            const double depth = popNumber();
+            Value name = str(popString());
+            if (Object* source = targetObject(popValue())) {
+                // The action's depth counts from the bottom of the placement depths.
+                const Value args[] = {name, Value::number(depth - kScriptDepthOffset)};
+                callMethod(source, "duplicateMovieClip", args);
+            }
             break;
         }
-        case Op::EndDrag: // EndDrag
+        case Op::RemoveSprite:
+            if (Object* clip = targetObject(popValue()))
+                callMethod(clip, "removeMovieClip", {});
+            break;
+        case Op::StartDrag: {
+            Object* clip = targetObject(popValue());
+            std::vector<Value> args{popValue()};
+            if (toBoolean(popValue())) {
+                Value y2 = popValue(), x2 = popValue(), y1 = popValue(), x1 = popValue();
+                args.insert(args.end(), {x1, y1, x2, y2});
+            }
+            if (clip)
+                callMethod(clip, "startDrag", args);
+            break;
+        }
+        case Op::EndDrag:
+            if (display_)
+                display_->stopDrag();
             break;
 
         // ---- arithmetic (SWF 4 set)

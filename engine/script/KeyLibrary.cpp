@@ -4,6 +4,7 @@
 #include "Builtins.h"
 #include "DisplayBinding.h"
 #include "Vm.h"
+#include "timeline/TypedKey.h"
 
 namespace engine::script {
 
@@ -26,14 +27,24 @@ Value getAscii(CallContext& c)
 {
     DisplayBinding* display = c.vm.display();
     const int code = display ? display->lastKey() : 0;
-    const bool shift = display && display->isKeyDown(16);
-    if (code >= 'A' && code <= 'Z' && !shift)
-        return Value::number(code - 'A' + 'a');
-    return Value::number(code);
+    return Value::number(timeline::asciiOf(code, display && display->isKeyDown(timeline::kShiftKey)));
 }
 
-// A hidden pointer is the window's business; scripts only ask for it.
-Value pointerShown(CallContext&) { return Value::number(1); }
+// The window hides the pointer over the movie; both give the visibility
+// before the call, 1 or 0.
+Value showPointer(CallContext& c, bool show)
+{
+    DisplayBinding* display = c.vm.display();
+    if (!display)
+        return Value::number(1);
+    const bool wasShown = !display->pointerHidden();
+    display->setPointerHidden(!show);
+    return Value::number(wasShown ? 1 : 0);
+}
+Value hidePointer(CallContext& c) { return showPointer(c, false); }
+Value unhidePointer(CallContext& c) { return showPointer(c, true); }
+
+} // namespace
 
 void makeBroadcaster(Vm& vm, Object* o)
 {
@@ -43,8 +54,6 @@ void makeBroadcaster(Vm& vm, Object* o)
     Value target = Value::object(o);
     vm.call(vm.get(Value::object(broadcaster), "initialize"), Value::object(broadcaster), std::span(&target, 1));
 }
-
-} // namespace
 
 void installKeyLibrary(Vm& vm)
 {
@@ -65,8 +74,8 @@ void installKeyLibrary(Vm& vm)
 
     Object* mouse = vm.newObject();
     vm.global()->defineOwn("Mouse", Value::object(mouse), DontEnum);
-    vm.method(mouse, "hide", pointerShown);
-    vm.method(mouse, "show", pointerShown);
+    vm.method(mouse, "hide", hidePointer);
+    vm.method(mouse, "show", unhidePointer);
     makeBroadcaster(vm, mouse);
 }
 

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <filesystem>
 #include <fstream>
@@ -95,6 +96,12 @@ std::string sharedObjectStore(const std::string& moviePath)
     return (QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
             + QStringLiteral("/florvane/shared-objects/") + QString::fromLatin1(key))
         .toStdString();
+}
+
+std::string movieFileUrl(const std::string& moviePath)
+{
+    const QFileInfo movie(QString::fromStdString(moviePath));
+    return QUrl::fromLocalFile(movie.absoluteFilePath()).toString(QUrl::FullyEncoded).toStdString();
 }
 
 } // namespace engine::script

@@ -20,4 +20,8 @@ std::optional<std::string> fileBesideMovie(const std::string& movieFolder, const
 // per movie path in the user's data folder.
 std::string sharedObjectStore(const std::string& moviePath);
 
+// The address scripts see for the movie at 'moviePath' (_url): a file: URL
+// of its absolute path.
+std::string movieFileUrl(const std::string& moviePath);
+
 } // namespace engine::script

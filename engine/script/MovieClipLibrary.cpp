@@ -254,26 +254,11 @@ Value getParent(CallContext& c)
     return clip && clip->parent ? Value::object(clip->parent) : Value();
 }
 
-// The slash path of a clip: "/" for the root, "/a/b" below it.
-std::string targetOf(CallContext& c, Object* o)
-{
-    std::string path;
-    DisplayBinding* display = c.vm.display();
-    for (int hops = 0; display && hops < 1024; ++hops) {
-        std::optional<Clip> clip = display->resolve(o);
-        if (!clip || !clip->instance)
-            break;
-        path = "/" + clip->instance->placement.name + path;
-        o = clip->parent;
-    }
-    return path.empty() ? "/" : path;
-}
-
 Value getTarget(CallContext& c)
 {
     if (!thisClip(c))
         return {};
-    return c.vm.str(targetOf(c, c.thisObject()));
+    return c.vm.str(c.vm.display()->slashPath(c.thisObject()));
 }
 
 // ---- the tree
@@ -381,8 +366,13 @@ Value duplicateMovieClip(CallContext& c)
         return {};
     const timeline::Instance& source = *clip->instance;
     const model::Placement placement = source.placement;
-    return makeChild(c, clip->parent, source.characterId, source.characterId ? nullptr : source.character,
-                     c.vm.toString(c.arg(0)), c.arg(1), c.arg(2), &placement);
+    const std::shared_ptr<const timeline::Drawing> drawing = source.runtime.drawing;
+    Value made = makeChild(c, clip->parent, source.characterId, source.characterId ? nullptr : source.character,
+                           c.vm.toString(c.arg(0)), c.arg(1), c.arg(2), &placement);
+    // The copy shows what was drawn into the original.
+    if (std::optional<Clip> copy = clipOf(c, made.asObject()); copy && copy->instance)
+        copy->instance->runtime.drawing = drawing;
+    return made;
 }
 
 Value removeMovieClip(CallContext& c)
@@ -420,18 +410,8 @@ Value swapDepths(CallContext& c)
 // From the clip's space to the stage's, twips.
 std::optional<QTransform> toStage(CallContext& c, Object* o)
 {
-    QTransform m;
     DisplayBinding* display = c.vm.display();
-    for (int hops = 0; display && hops < 1024; ++hops) {
-        std::optional<Clip> clip = display->resolve(o);
-        if (!clip)
-            return std::nullopt;
-        if (!clip->instance)
-            return m;
-        m = m * clip->instance->placement.matrix;
-        o = clip->parent;
-    }
-    return std::nullopt;
+    return display ? display->toStage(o) : std::nullopt;
 }
 
 Value convertPoint(CallContext& c, bool toGlobal)
@@ -512,6 +492,21 @@ Value hitTest(CallContext& c)
     return Value::boolean(!mine.isNull() && !theirs.isNull() && mine.intersects(theirs));
 }
 
+Value getUrl(CallContext& c)
+{
+    return thisClip(c) ? c.vm.str(c.vm.host().movieUrl()) : Value();
+}
+
+Value setMask(CallContext& c)
+{
+    DisplayBinding* display = c.vm.display();
+    if (!display || !thisClip(c))
+        return {};
+    Object* mask = c.arg(0).isString() ? display->clipAtPath(c.arg(0).asString()) : c.arg(0).asObject();
+    display->setMask(c.thisObject(), mask && mask->kind == ObjectKind::Clip ? mask : nullptr);
+    return {};
+}
+
 Value constructClip(CallContext&)
 {
     return {};
@@ -552,6 +547,7 @@ void installMovieClipLibrary(Vm& vm)
         {"getBounds", getBounds},
         {"getRect", getBounds},
         {"hitTest", hitTest},
+        {"setMask", setMask},
     };
     for (auto [name, fn] : methods)
         vm.method(p, name, fn);
@@ -573,6 +569,7 @@ void installMovieClipLibrary(Vm& vm)
     accessor("_name", getName, setName);
     accessor("_parent", getParent, nullptr);
     accessor("_target", getTarget, nullptr);
+    accessor("_url", getUrl, nullptr);
     accessor("_xmouse", getXMouse, nullptr);
     accessor("_ymouse", getYMouse, nullptr);
 }

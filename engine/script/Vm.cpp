@@ -438,8 +438,26 @@ bool Vm::lookup(Object* o, std::string_view name, Value receiver, Value& out)
         if (p == o && o->kind == ObjectKind::Clip && display_ && display_->childNamed(o, name, out))
             return true;
     }
+    if (Property* native = nativeClipProperty(o, name)) {
+        out = call(Value::object(native->getter), receiver, {});
+        return true;
+    }
     out = Value();
     return false;
+}
+
+Property* Vm::nativeClipProperty(Object* o, std::string_view name)
+{
+    // The display properties (_x, _name, ...) belong to every clip, also to
+    // one whose registered class does not inherit from MovieClip.
+    if (o->kind != ObjectKind::Clip || !name.starts_with('_') || !clipPrototype_)
+        return nullptr;
+    int hops = 0;
+    for (Object* p = o; p && hops < kMaxChainHops; p = p->proto, ++hops)
+        if (p == clipPrototype_)
+            return nullptr;
+    Property* prop = clipPrototype_->findOwn(name, caseSensitive());
+    return prop && prop->getter ? prop : nullptr;
 }
 
 bool Vm::hasOwn(Object* o, std::string_view name)
@@ -496,6 +514,11 @@ void Vm::setProperty(Object* o, std::string_view name, Value value)
             }
             break;
         }
+    }
+    if (Property* native = own ? nullptr : nativeClipProperty(o, name)) {
+        if (native->setter)
+            call(Value::object(native->setter), Value::object(o), std::span<const Value>(&value, 1));
+        return;
     }
     if (!o->watches.empty()) {
         auto it = o->watches.find(std::string(name));

@@ -41,6 +41,8 @@ public:
     }
     // The folder of the running movie: LoadVars and XML read files in it.
     virtual std::string movieFolder() const { return {}; }
+    // The running movie's address (_url), a file: URL locally.
+    virtual std::string movieUrl() const { return {}; }
     // Where SharedObject keeps this movie's data; empty keeps it in memory.
     virtual std::string sharedObjectFolder() const { return {}; }
     // The clipboard a viewer copies from and pastes into text fields, UTF-8;
@@ -191,6 +193,8 @@ private:
     Value lookupName(Frame& frame, std::string_view name, Value* thisForCall = nullptr);
     Object* defineFunction(Frame& frame, std::shared_ptr<const struct FunctionCode> code);
     Object* timelineOf(Frame& frame);
+    // A display property of a clip whose prototype chain misses MovieClip's.
+    Property* nativeClipProperty(Object* o, std::string_view name);
     Object* activationOf(Frame& frame);
     void enumerate(Frame& frame, Value object);
 

@@ -151,6 +151,16 @@ void VmScriptHost::input(const timeline::ScriptInput& event)
     vm_.call(vm_.get(broadcaster, "broadcastMessage"), broadcaster, std::span(&name, 1));
 }
 
+void VmScriptHost::viewChanged(int width, int height, std::string_view scaleMode)
+{
+    if (!display_.attached() || !display_.stageView().setControlView(QSize(width, height), scaleMode))
+        return;
+    Value stage = vm_.get(Value::object(vm_.global()), "Stage");
+    Value name = vm_.str("onResize");
+    vm_.call(vm_.get(stage, "broadcastMessage"), stage, std::span(&name, 1));
+    display_.stepEnded();
+}
+
 bool VmScriptHost::run(const timeline::ScriptCall& call, timeline::TimelineControl& control)
 {
     Object* timeline = display_.attached() ? display_.objectOf(call.target) : timelineObject(call.target);

@@ -38,6 +38,17 @@ public:
     std::optional<QRectF> textCaret() const override;
     bool takesTab() const override;
     void attachMedia(timeline::MediaStreams& media) override { media_.attach(media); }
+    bool pointerHidden() const override { return display_.pointerHidden(); }
+    std::shared_ptr<const timeline::Drawing> rootDrawing() const override
+    {
+        return display_.rootDrawing();
+    }
+    bool buttonEnabled(const timeline::Instance& button) const override { return display_.buttonEnabled(button); }
+    void buttonTransition(const timeline::Instance& button, std::uint16_t condition) override
+    {
+        display_.buttonTransition(button, condition);
+    }
+    void viewChanged(int width, int height, std::string_view scaleMode) override;
 
     // The object standing for a timeline (null: the root).
     Object* timelineObject(const timeline::Instance* instance);

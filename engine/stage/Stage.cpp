@@ -7,6 +7,7 @@
 #include "render/RenderCache.h"
 #include "script/VmScriptHost.h"
 #include "timeline/DisplayList.h"
+#include "timeline/Drawing.h"
 #include "timeline/FrameEventSink.h"
 #include "timeline/SoundControl.h"
 #include "video/FileStreams.h"
@@ -119,23 +120,44 @@ std::optional<QPointF> Stage::stagePointAt(QPointF areaPoint, const QRectF& area
 void Stage::render(QPainter& painter, const QRectF& area, render::ScaleMode mode,
                    const render::RenderOptions& options) const
 {
-    render::renderFrame(painter, movie(), displayList(), area, mode, *m_cache, options);
+    render::renderFrame(painter, movie(), displayList(), area, mode, *m_cache, options, rootShape());
 }
 
 QRegion Stage::takeDamage(const QRectF& area, render::ScaleMode mode)
 {
     const QRect whole = area.toAlignedRect();
     QRegion damage;
-    // A video file's new picture changes no display list.
+    // A video file's new picture changes no display list; the root's
+    // drawing lies under everything, so a change to it repaints it all.
     const bool videoChanged = m_files->takePicturesChanged();
-    if (!m_damageBase || m_damageArea != area || m_damageMode != mode || videoChanged)
+    const std::shared_ptr<const model::Shape> drawing = rootShape();
+    if (!m_damageBase || m_damageArea != area || m_damageMode != mode || videoChanged || drawing != m_damageDrawing)
         damage = whole;
     else
         render::addDamage(*m_damageBase, displayList(), viewTransform(area, mode), *m_cache, damage);
     m_damageBase = displayList();
+    m_damageDrawing = drawing;
     m_damageArea = area;
     m_damageMode = mode;
     return damage.intersected(whole);
+}
+
+std::shared_ptr<const model::Shape> Stage::rootShape() const
+{
+    const std::shared_ptr<const timeline::Drawing> drawing = m_scripts->rootDrawing();
+    return drawing ? drawing->shape() : nullptr;
+}
+
+void Stage::setView(QSizeF area, render::ScaleMode mode)
+{
+    const std::pair view{area.toSize(), mode};
+    if (m_view == view)
+        return;
+    m_view = view;
+    static constexpr const char* kModeNames[] = {"showAll", "noBorder", "exactFit", "noScale"};
+    const auto index = static_cast<std::size_t>(mode);
+    m_scripts->viewChanged(view.first.width(), view.first.height(),
+                           index < std::size(kModeNames) ? kModeNames[index] : kModeNames[0]);
 }
 
 QSize Stage::stageSize() const

@@ -103,6 +103,12 @@ public:
     bool pointerRelease(QPointF stagePoint) { return m_player->pointerRelease(stagePoint); }
     bool pointerLeave() { return m_player->pointerLeave(); }
     bool pointerOverButton() const { return m_player->pointerOverButton(); }
+    // Whether the movie's scripts hid the pointer over it.
+    bool pointerHidden() const { return m_scripts->pointerHidden(); }
+
+    // The view the movie is shown in, for scripts that lay themselves out:
+    // the area's size in pixels and the scale mode. Scripts hear changes only.
+    void setView(QSizeF area, render::ScaleMode mode);
 
     // Keys held down, by the key codes scripts see (see keyCodeOf), with the
     // timeline::KeyModifier bits held. A focused text field edits with them
@@ -151,6 +157,7 @@ public:
 
 private:
     std::unique_ptr<render::FieldMeasurer> m_fieldMetrics;
+    std::shared_ptr<const model::Shape> rootShape() const;
     static std::unique_ptr<timeline::ScriptHost> ownScripts(const model::Movie& movie, StageOptions& options,
                                                             std::unique_ptr<script::VmHost>& output,
                                                             io::Diagnostics& fallbackDiagnostics);
@@ -166,8 +173,10 @@ private:
     timeline::FrameClock m_clock;
     std::optional<Clock::time_point> m_lastTick; // video files follow the wall clock from here
     std::set<int> m_keysDown;
+    std::optional<std::pair<QSize, render::ScaleMode>> m_view;
     // What the last takeDamage call saw.
     std::optional<timeline::DisplayList> m_damageBase;
+    std::shared_ptr<const model::Shape> m_damageDrawing;
     QRectF m_damageArea;
     render::ScaleMode m_damageMode = render::ScaleMode::ShowAll;
 };

@@ -8,6 +8,7 @@
 #include "model/Sprite.h"
 #include "model/Text.h"
 
+#include <algorithm>
 #include <variant>
 
 namespace engine::timeline {
@@ -74,8 +75,8 @@ bool hitsButton(const model::Movie& movie, const model::Button& button, const QT
 }
 
 // Depths from the list down to the topmost button hit, innermost last.
-bool findHit(const model::Movie& movie, const DisplayList& list, const QTransform& toStage, QPointF point,
-             int nesting, std::vector<std::uint16_t>& depths, std::uint16_t& characterId)
+bool findHit(const model::Movie& movie, const ScriptHost* scripts, const DisplayList& list, const QTransform& toStage,
+             QPointF point, int nesting, std::vector<std::uint16_t>& depths, std::uint16_t& characterId)
 {
     if (nesting > 64)
         return false;
@@ -86,14 +87,15 @@ bool findHit(const model::Movie& movie, const DisplayList& list, const QTransfor
         const QTransform instanceToStage = instance.placement.matrix * toStage;
         if (instance.isButton()) {
             const auto* button = static_cast<const model::Button*>(instance.character.get());
-            if (hitsButton(movie, *button, instanceToStage, point)) {
+            if ((!scripts || scripts->buttonEnabled(instance)) && hitsButton(movie, *button, instanceToStage, point)) {
                 depths.push_back(list.depthAt(i));
                 characterId = instance.characterId;
                 return true;
             }
         } else if (instance.isSprite()) {
             depths.push_back(list.depthAt(i));
-            if (findHit(movie, instance.nested.displayList, instanceToStage, point, nesting + 1, depths, characterId))
+            if (findHit(movie, scripts, instance.nested.displayList, instanceToStage, point, nesting + 1, depths,
+                        characterId))
                 return true;
             depths.pop_back();
         }
@@ -106,13 +108,40 @@ const model::Button* definitionOf(const Instance& instance)
     return dynamic_cast<const model::Button*>(instance.character.get());
 }
 
+bool waitsFor(const Instance& instance, int typed)
+{
+    const model::Button* button = definitionOf(instance);
+    return button && std::any_of(button->actions.begin(), button->actions.end(),
+                                 [typed](const model::ButtonAction& a) { return a.keyCode == typed && a.code; });
+}
+
+// The depths down to every button on stage with actions for the key.
+void collectKeyed(const DisplayList& list, int typed, int nesting, std::vector<std::uint16_t>& depths,
+                  std::vector<std::pair<std::vector<std::uint16_t>, std::uint16_t>>& out)
+{
+    if (nesting > 64)
+        return;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Instance& instance = list.instanceAt(i);
+        if (!instance.character || instance.placement.clipDepth)
+            continue;
+        depths.push_back(list.depthAt(i));
+        if (instance.isButton() && waitsFor(instance, typed))
+            out.emplace_back(depths, instance.characterId);
+        else if (instance.isSprite())
+            collectKeyed(instance.nested.displayList, typed, nesting + 1, depths, out);
+        depths.pop_back();
+    }
+}
+
 } // namespace
 
 std::optional<ButtonTracker::Path> ButtonTracker::hitTest(const TimelineState& root, const TimelineDriver& driver,
                                                           QPointF point) const
 {
     Path path;
-    if (findHit(driver.movie(), root.displayList, QTransform(), point, 0, path.depths, path.characterId))
+    if (findHit(driver.movie(), driver.hosts().scripts, root.displayList, QTransform(), point, 0, path.depths,
+                path.characterId))
         return path;
     return std::nullopt;
 }
@@ -192,7 +221,42 @@ bool ButtonTracker::transition(TimelineState& root, const model::Timeline& rootT
                               ScriptSource::Button))
             driver.runFrameActions(*found->holder, *found->timeline, found->level, found->owner);
     }
+    // The actions may have removed it.
+    if (ScriptHost* scripts = driver.hosts().scripts)
+        if (std::optional<Found> still = resolve(root, rootTimeline, path))
+            scripts->buttonTransition(*still->button, condition);
     return true;
+}
+
+bool ButtonTracker::keyPress(TimelineState& root, const model::Timeline& rootTimeline, TimelineDriver& driver,
+                             int typed)
+{
+    if (typed == 0 || driver.movie().actionScript3)
+        return false;
+    // Found before any runs: the actions may change what is on stage.
+    std::vector<std::pair<std::vector<std::uint16_t>, std::uint16_t>> keyed;
+    std::vector<std::uint16_t> depths;
+    collectKeyed(root.displayList, typed, 0, depths, keyed);
+    bool ran = false;
+    for (const auto& [at, characterId] : keyed) {
+        const Path path{at, characterId};
+        std::optional<Found> found = resolve(root, rootTimeline, path);
+        if (!found)
+            continue;
+        // Kept alive while its actions run, even if they remove the button.
+        const std::shared_ptr<const model::Character> keep = found->button->character;
+        const auto& actions = static_cast<const model::Button&>(*keep).actions;
+        for (const model::ButtonAction& action : actions) {
+            if (action.keyCode != typed || !action.code || !(found = resolve(root, rootTimeline, path)))
+                continue;
+            driver.beginStep(root);
+            if (driver.runActions(*found->holder, *found->timeline, *action.code, found->level, found->owner,
+                                  ScriptSource::Button))
+                driver.runFrameActions(*found->holder, *found->timeline, found->level, found->owner);
+            ran = true;
+        }
+    }
+    return ran;
 }
 
 bool ButtonTracker::track(TimelineState& root, const model::Timeline& rootTimeline, TimelineDriver& driver,

@@ -33,6 +33,10 @@ public:
     // to dragged off while the mouse button is held.
     bool leave(TimelineState& root, const model::Timeline& rootTimeline, TimelineDriver& driver);
 
+    // A key typed 'typed' (as keyPressCode gives it): buttons with actions
+    // for that key run them, wherever the pointer is.
+    bool keyPress(TimelineState& root, const model::Timeline& rootTimeline, TimelineDriver& driver, int typed);
+
     // Whether the pointer was over a button at the last event.
     bool overButton() const { return m_hovered.has_value(); }
     bool isPressed() const { return m_pressed; }

@@ -2,6 +2,7 @@
 
 #include "ButtonState.h"
 #include "FieldState.h"
+#include "Drawing.h"
 #include "TimelineState.h"
 #include "model/Character.h"
 #include "model/Color.h"
@@ -33,6 +34,12 @@ struct InstanceRuntime {
     bool scriptCreated = false;
     // _visible set false: neither drawn nor hit by the pointer.
     bool hidden = false;
+    // What the drawing methods drew, under the children; none until then.
+    std::shared_ptr<const Drawing> drawing;
+    // setMask: the serial of the object that masks this one (0: none), and
+    // whether this object masks another, so is not drawn itself.
+    std::uint32_t maskSerial = 0;
+    bool scriptMask = false;
 
     friend bool operator==(const InstanceRuntime&, const InstanceRuntime&) = default;
 };

@@ -6,6 +6,7 @@
 #include "Instance.h"
 #include "ScriptHost.h"
 #include "TimelineDriver.h"
+#include "TypedKey.h"
 
 #include "io/Diagnostics.h"
 
@@ -23,6 +24,7 @@ struct MoviePlayer::State {
     std::unique_ptr<Checkpoints> checkpoints;
     TimelineState root;
     ButtonTracker buttons;
+    bool shiftDown = false; // for the characters keys type
 };
 
 MoviePlayer::MoviePlayer(std::shared_ptr<const model::Movie> movie, PlayerHosts hosts)
@@ -154,7 +156,11 @@ void MoviePlayer::scriptInput(const ScriptInput& event)
 
 void MoviePlayer::keyEvent(int keyCode, bool down, int modifiers)
 {
+    if (keyCode == kShiftKey)
+        d->shiftDown = down;
     scriptInput({down ? ScriptInput::Kind::KeyDown : ScriptInput::Kind::KeyUp, 0, 0, keyCode, modifiers, {}});
+    if (down && d->buttons.keyPress(d->root, d->movie->root, d->driver, keyPressCode(keyCode, d->shiftDown)))
+        stepEnded();
 }
 
 void MoviePlayer::textInput(const std::string& utf8)

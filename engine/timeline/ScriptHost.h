@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@ struct TimelineState;
 class SoundControl;
 class TimelineDriver;
 class FieldMetrics;
+class Drawing;
 
 // What a script may do to the timeline it runs against (the root or a
 // sprite). Frames are 0-based.
@@ -106,6 +108,22 @@ public:
     // The video files scripts may play; given once, before the first frame
     // runs, and outliving the host's use of it.
     virtual void attachMedia(MediaStreams& media) { (void)media; }
+    // Whether a button character may take the pointer (scripts may disable it).
+    virtual bool buttonEnabled(const Instance& button) const { (void)button; return true; }
+    // A button went through 'condition' (a ButtonCondition), after its own
+    // actions ran; scripts may have handlers for it.
+    virtual void buttonTransition(const Instance& button, std::uint16_t condition) { (void)button, (void)condition; }
+    // Whether the movie asked for the pointer to be hidden over it.
+    virtual bool pointerHidden() const { return false; }
+    // What scripts drew on the root with the drawing methods; the root is no
+    // instance, so the host keeps it.
+    virtual std::shared_ptr<const Drawing> rootDrawing() const { return nullptr; }
+    // The view the movie is shown in: its size in pixels and the scale mode
+    // by the name scripts use ("showAll", "noBorder", "exactFit", "noScale").
+    virtual void viewChanged(int width, int height, std::string_view scaleMode)
+    {
+        (void)width, (void)height, (void)scaleMode;
+    }
 };
 
 } // namespace engine::timeline

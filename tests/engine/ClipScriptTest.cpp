@@ -1,11 +1,9 @@
 // Movie clips as script objects on a running stage: names and paths, the
 // transform properties, the playhead of other clips, and clips that scripts
 // make, move and remove, including across gotos and checkpoints.
-#include "ScriptTestSupport.h"
-#include "TimelineFixture.h"
+#include "ScriptedStage.h"
+#include "model/Button.h"
 #include "model/EditText.h"
-#include "script/VmScriptHost.h"
-#include "stage/Stage.h"
 #include "timeline/DisplayList.h"
 #include "timeline/Instance.h"
 
@@ -21,19 +19,6 @@ namespace {
 constexpr std::uint16_t Box = 1;   // 10 x 10 px at the origin
 constexpr std::uint16_t Clip = 2;  // three frames, "two" labels the second; holds Box and Inner
 constexpr std::uint16_t Inner = 3; // one frame, holds Box
-
-model::DoAction script(std::string_view source)
-{
-    auto code = assembleActions(source);
-    return model::DoAction{std::make_shared<const std::vector<std::uint8_t>>(std::move(code))};
-}
-
-model::PlaceObject named(std::uint16_t depth, std::uint16_t character, const std::string& name, QTransform m = {})
-{
-    model::PlaceObject tag = placeAt(depth, character, m);
-    tag.name = name;
-    return tag;
-}
 
 // The root places clip "a" at (100, 50) px and runs 'rootScript' on frame 0;
 // "a" traces its frame number on each of its frames.
@@ -52,20 +37,6 @@ std::shared_ptr<const model::Movie> clipMovie(std::string_view rootScript, int r
     b.movie().exports["clipLink"] = Clip;
     return b.build();
 }
-
-struct ScriptedStage {
-    TraceLog log;
-    DiagnosticLog diagnostics;
-    std::unique_ptr<engine::Stage> stage;
-
-    explicit ScriptedStage(std::shared_ptr<const model::Movie> movie)
-    {
-        engine::StageOptions options;
-        options.scripts = std::make_unique<engine::script::VmScriptHost>(log, diagnostics);
-        options.diagnostics = &diagnostics;
-        stage = std::make_unique<engine::Stage>(std::move(movie), std::move(options));
-    }
-};
 
 struct ClipCase {
     const char* name;
@@ -138,6 +109,56 @@ INSTANTIATE_TEST_SUITE_P(
         ClipCase{"FramesOfAnotherClip",
                  "push \"a._currentframe\"; getVariable; trace; push \"a._totalframes\"; getVariable; trace",
                  "1\n3"}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    ColorsAndClasses, ClipScriptTest,
+    testing::Values(
+        ClipCase{"ColorReadsBackThroughFixedPoint",
+                 "push \"a\", 1, \"Color\"; newObject; storeRegister 1; pop; "
+                 "push 3368601, 1, r1, \"setRGB\"; callMethod; pop; push 0, r1, \"getRGB\"; callMethod; trace; "
+                 "push \"ra\", 33, \"ab\", -20, 2; initObject; push 1, r1, \"setTransform\"; callMethod; pop; "
+                 "push 0, r1, \"getTransform\"; callMethod; storeRegister 2; pop; "
+                 "push r2, \"ra\"; getMember; trace; push r2, \"ab\"; getMember; trace; "
+                 "push r2, \"rb\"; getMember; trace; push r2, \"ga\"; getMember; trace",
+                 "3368601\n32.8125\n-20\n51\n0"},
+        ClipCase{"ColorOfAMissingClipDoesNothing",
+                 "push \"nothing\", 1, \"Color\"; newObject; storeRegister 1; pop; "
+                 "push 255, 1, r1, \"setRGB\"; callMethod; pop; push 0, r1, \"getRGB\"; callMethod; typeOf; trace",
+                 "undefined"},
+        ClipCase{"RegisteredClassMakesAttachedClipsItsInstances",
+                 "function Cls() { push \"made \", \"this\"; getVariable; push \"_name\"; getMember; add2; trace }; "
+                 "push \"Cls\"; getVariable; push \"prototype\"; getMember; push \"hello\"; "
+                 "function () { push \"hi \", \"this\"; getVariable; push \"_name\"; getMember; add2; return }; "
+                 "setMember; push \"Cls\"; getVariable; push \"clipLink\", 2, \"Object\"; getVariable; "
+                 "push \"registerClass\"; callMethod; trace; "
+                 "push 5, \"b\", \"clipLink\", 3, \"_root\"; getVariable; push \"attachMovie\"; callMethod; pop; "
+                 "push 0, \"b\"; getVariable; push \"hello\"; callMethod; trace; "
+                 "push \"b\"; getVariable; push \"Cls\"; getVariable; instanceOf; trace; "
+                 "push 0, \"a\"; getVariable; push \"hello\"; callMethod; typeOf; trace",
+                 "true\nmade b\na1\nhi b\ntrue\nundefined"}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    MovieAndStage, ClipScriptTest,
+    testing::Values(
+        ClipCase{"UrlIsTheMovieAddress",
+                 "push \"a._url\"; getVariable; trace; push \"a\", 15; getProperty; trace",
+                 "file:///movies/clip.swf\nfile:///movies/clip.swf"},
+        ClipCase{"MouseHideAndShowGiveThePreviousVisibility",
+                 "push 0, \"Mouse\"; getVariable; push \"hide\"; callMethod; trace; "
+                 "push 0, \"Mouse\"; getVariable; push \"hide\"; callMethod; trace; "
+                 "push 0, \"Mouse\"; getVariable; push \"show\"; callMethod; trace; "
+                 "push 0, \"Mouse\"; getVariable; push \"show\"; callMethod; trace",
+                 "1\n0\n0\n1"},
+        ClipCase{"StageSettingsReadBackCanonically",
+                 "push \"Stage.width\"; getVariable; trace; push \"Stage.height\"; getVariable; trace; "
+                 "push \"Stage.scaleMode\"; getVariable; trace; push \"Stage.showMenu\"; getVariable; trace; "
+                 "push \"Stage.scaleMode\", \"NOSCALE\"; setVariable; push \"Stage.scaleMode\", \"huge\"; "
+                 "setVariable; push \"Stage.scaleMode\"; getVariable; trace; "
+                 "push \"Stage.align\", \"rb\"; setVariable; push \"Stage.align\"; getVariable; trace; "
+                 "push \"Stage.width\", 5; setVariable; push \"Stage.width\"; getVariable; trace",
+                 "200\n100\nshowAll\ntrue\nnoScale\nBR\n200"}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -337,18 +358,29 @@ TEST(ClipScriptGotos, CheckpointedGotosMatchReplayWithScripts)
 
 namespace {
 
-// CLIPACTIONS for a SWF 6+ file: one record per (event flags, script).
-model::SharedBytes clipActions(const std::vector<std::pair<std::uint32_t, std::string>>& handlers)
+struct HandlerSource {
+    std::uint32_t events;
+    std::string source;
+    std::uint8_t key = 0; // keyPress handlers: the key they wait for
+};
+
+constexpr std::uint32_t KeyPress = 0x20000;
+
+// CLIPACTIONS for a SWF 6+ file: one record per handler.
+model::SharedBytes clipActions(const std::vector<HandlerSource>& handlers)
 {
     std::vector<std::uint8_t> out(6, 0);
     auto u32 = [&out](std::uint32_t v) {
         for (int i = 0; i < 4; ++i)
             out.push_back(std::uint8_t(v >> (8 * i)));
     };
-    for (const auto& [events, source] : handlers) {
+    for (const auto& [events, source, key] : handlers) {
         const auto code = assembleActions(source);
+        const bool keyed = events & KeyPress;
         u32(events);
-        u32(std::uint32_t(code.size()));
+        u32(std::uint32_t(code.size() + (keyed ? 1 : 0)));
+        if (keyed)
+            out.push_back(key);
         out.insert(out.end(), code.begin(), code.end());
     }
     u32(0);
@@ -413,6 +445,17 @@ TEST(ClipEvents, ClipsWithPointerHandlersActAsButtons)
     EXPECT_FALSE(s.stage->pointerOverButton());
 }
 
+TEST(ClipEvents, UseHandCursorFalseKeepsTheArrowButNotTheEvents)
+{
+    ScriptedStage s(eventMovie(
+        "push \"a\"; getVariable; push \"onRollOver\"; function () { push \"over\"; trace }; setMember; "
+        "push \"a.useHandCursor\", false; setVariable"));
+    s.log.lines.clear();
+    s.stage->pointerMove(QPointF(2100, 1100));
+    EXPECT_EQ(s.log.joined(), "over");
+    EXPECT_FALSE(s.stage->pointerOverButton());
+}
+
 TEST(ClipEvents, KeysReachKeyAndItsListeners)
 {
     ScriptedStage s(eventMovie(
@@ -429,6 +472,136 @@ TEST(ClipEvents, KeysReachKeyAndItsListeners)
     s.stage->keyRelease(37);
     s.stage->advance();
     EXPECT_EQ(s.log.joined(), "ef\ntrue\na2\nroot1\nef\nfalse\na3\nunload or down");
+}
+
+TEST(ClipEvents, KeyPressHandlersHearTheirKeyOnly)
+{
+    MovieBuilder b;
+    b.addRect(Box, QRectF(0, 0, 200, 200), {255, 0, 0, 255});
+    b.addSprite(Clip, {{placeAt(1, Box)}});
+    model::PlaceObject a = named(1, Clip, "a");
+    a.clipActions = clipActions({{KeyPress, "push \"left\"; trace", 1},
+                                 {KeyPress, "push \"a\"; trace", 'a'},
+                                 {KeyPress, "push \"A\"; trace", 'A'},
+                                 {KeyPress, "push \"escape\"; trace", 19}});
+    b.setRoot({{a}});
+    ScriptedStage s(b.build());
+    constexpr int Left = 37, Shift = 16, KeyA = 65, Right = 39;
+    for (int key : {Left, KeyA, Right})
+        s.stage->keyPress(key), s.stage->keyRelease(key);
+    s.stage->keyPress(Shift);
+    s.stage->keyPress(KeyA);
+    EXPECT_EQ(s.log.joined(), "left\na\nA");
+}
+
+TEST(ClipClasses, PlacedClipsOfARegisteredSymbolAreConstructedAndHaveTheMethods)
+{
+    MovieBuilder b;
+    b.addRect(Box, QRectF(0, 0, 200, 200), {255, 0, 0, 255});
+    b.addSprite(Clip, {{placeAt(1, Box)}});
+    b.movie().exports["clipLink"] = Clip;
+    b.setRoot({{script("function Cls() { push \"made \", \"this\"; getVariable; push \"_name\"; getMember; add2; "
+                       "trace }; push \"Cls\"; getVariable; push \"prototype\"; getMember; push \"onLoad\"; "
+                       "function () { push \"loaded\"; trace }; setMember; "
+                       "push \"Cls\"; getVariable; push \"prototype\"; getMember; push \"hello\"; "
+                       "function () { push \"hi \", \"this\"; getVariable; push \"_name\"; getMember; add2; "
+                       "return }; setMember; push \"Cls\"; getVariable; push \"clipLink\", 2, \"Object\"; "
+                       "getVariable; push \"registerClass\"; callMethod; pop")},
+               {named(1, Clip, "p")},
+               {script("push 0, \"p\"; getVariable; push \"hello\"; callMethod; trace; "
+                       "push \"p\"; getVariable; push \"Cls\"; getVariable; instanceOf; trace")}});
+    ScriptedStage s(b.build());
+    s.stage->advance();
+    s.stage->advance();
+    EXPECT_EQ(s.log.joined(), "made p\nloaded\nhi p\ntrue")
+        << "the class's methods, its constructor before load, and instanceof";
+}
+
+TEST(ButtonObjects, NamedButtonsTakeHandlersAndCanBeDisabled)
+{
+    constexpr std::uint16_t ButtonId = 4;
+    MovieBuilder b;
+    b.addRect(Box, QRectF(0, 0, 200, 200), {255, 0, 0, 255});
+    auto button = std::make_shared<model::Button>(ButtonId);
+    model::ButtonRecord record;
+    record.states = model::ButtonUp | model::ButtonOver | model::ButtonDown | model::ButtonHitTest;
+    record.characterId = Box;
+    record.depth = 1;
+    button->records.push_back(record);
+    b.movie().characters[ButtonId] = button;
+    b.setRoot({{named(1, ButtonId, "btn", QTransform::fromTranslate(2000, 1000)),
+                script("push \"btn\"; getVariable; push \"onRelease\"; function () { "
+                       "push \"this\"; getVariable; push \"_name\"; getMember; trace }; setMember; "
+                       "push \"btn\"; getVariable; push \"onRollOver\"; function () { push \"over\"; trace }; "
+                       "setMember; push \"btn._x\"; getVariable; trace; stop")},
+               {script("push \"btn.enabled\", false; setVariable")}});
+    ScriptedStage s(b.build());
+    const QPointF inside(2100, 1100);
+    s.stage->pointerMove(inside);
+    s.stage->pointerPress(inside);
+    s.stage->pointerRelease(inside);
+    EXPECT_EQ(s.log.joined(), "100\nover\nbtn") << "this in a handler is the button";
+    s.log.lines.clear();
+    s.stage->pointerMove(QPointF(0, 0));
+    s.stage->gotoFrame(1);
+    s.stage->pointerMove(inside);
+    s.stage->pointerPress(inside);
+    s.stage->pointerRelease(inside);
+    EXPECT_FALSE(s.stage->pointerOverButton());
+    EXPECT_EQ(s.log.joined(), "") << "a disabled button takes no pointer";
+}
+
+TEST(ButtonObjects, KeyPressConditionsRunForTheirKeyWhereverThePointerIs)
+{
+    constexpr std::uint16_t ButtonId = 4;
+    MovieBuilder b;
+    b.addRect(Box, QRectF(0, 0, 200, 200), {255, 0, 0, 255});
+    auto button = std::make_shared<model::Button>(ButtonId);
+    model::ButtonRecord record;
+    record.states = model::ButtonUp | model::ButtonHitTest;
+    record.characterId = Box;
+    record.depth = 1;
+    button->records.push_back(record);
+    auto action = [](std::uint8_t key, const char* source) {
+        model::ButtonAction a;
+        a.keyCode = key;
+        a.code = std::make_shared<const std::vector<std::uint8_t>>(assembleActions(source));
+        return a;
+    };
+    button->actions = {action(1, "push \"left\"; trace"), action('b', "push \"b\"; trace"),
+                       action('B', "push \"B\"; trace")};
+    b.movie().characters[ButtonId] = button;
+    b.addSprite(Clip, {{placeAt(1, ButtonId)}});
+    b.setRoot({{placeAt(1, Clip)}});
+    ScriptedStage s(b.build());
+    constexpr int Left = 37, Shift = 16, KeyB = 66, Up = 38;
+    for (int key : {Left, KeyB, Up})
+        s.stage->keyPress(key), s.stage->keyRelease(key);
+    s.stage->keyPress(Shift);
+    s.stage->keyPress(KeyB);
+    EXPECT_EQ(s.log.joined(), "left\nb\nB") << "buttons inside clips too";
+}
+
+TEST(StageObject, ListenersHearResizesOnlyWhileNotScaled)
+{
+    ScriptedStage s(clipMovie("push 0; initObject; storeRegister 1; pop; push r1, \"onResize\"; function () { "
+                              "push \"Stage.width\"; getVariable; push \"x\"; add2; push \"Stage.height\"; "
+                              "getVariable; add2; trace }; setMember; "
+                              "push r1, 1, \"Stage\"; getVariable; push \"addListener\"; callMethod; pop"));
+    s.log.lines.clear();
+    using engine::render::ScaleMode;
+    s.stage->setView(QSizeF(640, 480), ScaleMode::ShowAll);
+    s.stage->setView(QSizeF(800, 600), ScaleMode::NoScale);
+    s.stage->setView(QSizeF(800, 600), ScaleMode::NoScale);
+    s.stage->setView(QSizeF(900, 700), ScaleMode::NoScale);
+    s.stage->setView(QSizeF(300, 200), ScaleMode::ExactFit);
+    EXPECT_EQ(s.log.joined(), "800x600\n900x700") << "the movie's own size while scaled, no repeats";
+}
+
+TEST(MouseObject, HidingThePointerReachesTheStage)
+{
+    ScriptedStage s(clipMovie("push 0, \"Mouse\"; getVariable; push \"hide\"; callMethod; pop"));
+    EXPECT_TRUE(s.stage->pointerHidden());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "ToolRun.h"
 
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -134,4 +135,22 @@ TEST(RunCommand, ClicksAndKeysReachScriptsAndTheLastPictureIsWritten)
 
     EXPECT_EQ(run({movie, QStringLiteral("--key"), QStringLiteral("NoSuchKey@1")}).exitCode, 2);
     EXPECT_EQ(run({movie, QStringLiteral("--click"), QStringLiteral("1,2")}).exitCode, 2);
+}
+
+TEST(RunCommand, UrlIsTheMoviesEncodedFileAddress)
+{
+    florvane::test::SwfWriter w(8);
+    w.doAction(script("push \"_url\"; getVariable; trace"));
+    w.showFrame();
+    w.end();
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("my movies")));
+    QFile f(dir.filePath(QStringLiteral("my movies/movie.swf")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(w.toBytes());
+    f.close();
+    const ToolRun r = run({f.fileName()});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("file:///")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith("/my%20movies/movie.swf\n")) << r.out.toStdString();
 }

@@ -17,7 +17,9 @@ struct TraceLog final : engine::script::VmHost {
     std::vector<std::string> urls;
     std::string folder;     // the movie's folder, for loads
     std::string dataFolder; // SharedObject's store
+    std::string url = "file:///movies/clip.swf";
     std::string movieFolder() const override { return folder; }
+    std::string movieUrl() const override { return url; }
     std::string sharedObjectFolder() const override { return dataFolder; }
     void trace(std::string_view line) override { lines.emplace_back(line); }
     void getUrl(std::string_view url, std::string_view target, int flags) override
