@@ -348,6 +348,12 @@ bool DisplayBinding::registerClass(std::string_view linkageName, Object* constru
     return true;
 }
 
+void DisplayBinding::constructPlaced(const timeline::Instance& instance)
+{
+    if (!classes_.empty() && classes_.count(instance.characterId))
+        construct(objectOf(&instance), instance);
+}
+
 void DisplayBinding::construct(Object* clip, const timeline::Instance& instance)
 {
     if (classes_.empty() || !clip || !instance.isSprite())

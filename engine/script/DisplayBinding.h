@@ -101,6 +101,8 @@ public:
     // any: its prototype, then its constructor run on it. Once per instance,
     // before its first frame's actions and its load event.
     void construct(Object* clip, const timeline::Instance& instance);
+    // The same for an instance just placed on a list, if its symbol has a class.
+    void constructPlaced(const timeline::Instance& instance);
 
     // The running scripts, innermost last, so gotos know which timelines
     // are being walked.

@@ -130,6 +130,7 @@ void TimelineDriver::beginStep(const TimelineState& root)
 void TimelineDriver::start(TimelineState& state, const model::Timeline& timeline, int level, Instance* owner)
 {
     state = {};
+    runInitActions(state, timeline, 0, level, owner);
     applyFrameTags(state, timeline, 0, level);
     if (FrameEventSink* events = liveEvents())
         events->frameEntered(keyOf(owner), timeline, 0);
@@ -182,8 +183,11 @@ std::optional<Instance> TimelineDriver::create(std::uint16_t characterId, int fr
 void TimelineDriver::startNested(Instance& instance, int level)
 {
     instance.nested = {};
-    if (const model::Sprite* sprite = asSprite(instance))
+    if (const model::Sprite* sprite = asSprite(instance)) {
+        if (m_hosts.scripts && !m_movie.actionScript3 && m_rebuilding == 0)
+            m_hosts.scripts->placed(instance);
         start(instance.nested, sprite->timeline, level + 1, &instance);
+    }
     else if (instance.isButton())
         showButtonState(instance, level);
 }
@@ -321,6 +325,7 @@ void TimelineDriver::advance(TimelineState& state, const model::Timeline& timeli
     if (!state.playing || frameCount(timeline) < 2)
         return;
     const int next = state.frame + 1 < frameCount(timeline) ? state.frame + 1 : 0;
+    runInitActions(state, timeline, next, level, owner);
     jump(state, timeline, next, level);
     if (FrameEventSink* events = liveEvents())
         events->frameEntered(keyOf(owner), timeline, state.frame);
@@ -340,20 +345,30 @@ void TimelineDriver::runFrameActions(TimelineState& state, const model::Timeline
     }
 }
 
+bool TimelineDriver::runInitActions(TimelineState& state, const model::Timeline& timeline, int frame, int level,
+                                    Instance* owner)
+{
+    if (m_movie.actionScript3 || !m_hosts.scripts || frame < 0 || frame >= int(timeline.frames.size()))
+        return false;
+    const model::Frame& reached = timeline.frames[std::size_t(frame)];
+    if (reached.initActions.empty() || !m_initialisedFrames.insert(frame).second)
+        return false;
+    bool jumped = false;
+    for (const model::InitAction& init : reached.initActions)
+        if (init.code)
+            jumped |= runActions(state, timeline, *init.code, level, owner, ScriptSource::Init);
+    return jumped;
+}
+
 bool TimelineDriver::runActionsOnce(TimelineState& state, const model::Timeline& timeline, int level,
                                     Instance* owner)
 {
     const int frame = state.frame;
     if (frame < 0 || frame >= int(timeline.frames.size()))
         return false;
-    bool jumped = false;
-    // Init actions (main timeline only) run the first time their frame is
-    // reached, before its frame actions.
+    // A goto may land on a frame whose init actions have not run yet.
+    bool jumped = runInitActions(state, timeline, frame, level, owner);
     const model::Frame& shown = timeline.frames[std::size_t(frame)];
-    if (!shown.initActions.empty() && m_initialisedFrames.insert(frame).second)
-        for (const model::InitAction& init : shown.initActions)
-            if (init.code)
-                jumped |= runActions(state, timeline, *init.code, level, owner, ScriptSource::Init);
     for (const model::FrameTag& tag : shown.tags) {
         const auto* doAction = std::get_if<model::DoAction>(&tag);
         if (doAction && doAction->code)

@@ -110,6 +110,10 @@ public:
 private:
     void place(DisplayList& list, const model::PlaceObject& tag, int frame, int level);
     std::optional<Instance> create(std::uint16_t characterId, int frame, int level, model::Placement placement);
+    // Init actions (main timeline only) run once, the first time their frame
+    // is reached, before the frame's objects are placed: classes they bind to
+    // symbols apply to those objects. True when they moved the playhead.
+    bool runInitActions(TimelineState& state, const model::Timeline& timeline, int frame, int level, Instance* owner);
     bool runActionsOnce(TimelineState& state, const model::Timeline& timeline, int level, Instance* owner);
 
     const model::Movie& m_movie;

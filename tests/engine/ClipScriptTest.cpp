@@ -286,6 +286,25 @@ TEST(ClipScriptClasses, PlacedClipsOfARegisteredSymbolAreConstructedBeforeTheirF
     EXPECT_EQ(s.log.joined(), "made c\nfirst frame of c\ntrue") << s.diagnostics.messages.size() << " diagnostics";
 }
 
+TEST(ClipScriptClasses, InitActionsBindClassesBeforeTheirFrameIsPlaced)
+{
+    // Components register their class in the init actions of the very frame
+    // that places them; the placed instances must get it.
+    MovieBuilder b;
+    b.addRect(Box, QRectF(0, 0, 200, 200), {255, 0, 0, 255});
+    b.addSprite(Clip, {{placeAt(1, Box)}});
+    b.setRoot({{named(1, Clip, "c"), script("push \"c\"; getVariable; push \"Ball\"; getVariable; instanceOf; trace")}});
+    b.movie().exports["clipLink"] = Clip;
+    const auto registration = assembleActions(R"(function Ball() { push "made "; push "this"; getVariable; push "_name"; getMember; add2; trace }
+        push "Ball"; getVariable; push "prototype"; getMember; push "__proto__", "MovieClip"; getVariable;
+        push "prototype"; getMember; setMember
+        push "Ball"; getVariable; push "clipLink", 2, "Object"; getVariable; push "registerClass"; callMethod; pop)");
+    b.movie().root.frames[0].initActions.push_back(
+        {Clip, std::make_shared<const std::vector<std::uint8_t>>(registration)});
+    ScriptedStage s(b.build());
+    EXPECT_EQ(s.log.joined(), "made c\ntrue");
+}
+
 TEST(ClipScriptGotos, ScriptMadeClipsAndScriptedClipsOutliveGotos)
 {
     ScriptedStage s(gotoMovie());
