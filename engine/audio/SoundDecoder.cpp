@@ -95,6 +95,28 @@ struct SoundDecoder::Codec {
 
     Codec(const model::SoundEncoding& e, int outputRate) : encoding(e), resampler(outputRate) {}
 
+    // Opens 'codec' for sound of 'rate' and 'channels', with its set-up
+    // bytes if it has any; false when the library cannot.
+    bool open(const AVCodec* codec, int rate, int channels, std::span<const std::uint8_t> setup)
+    {
+        context.reset(avcodec_alloc_context3(codec));
+        packet.reset(av_packet_alloc());
+        frame.reset(av_frame_alloc());
+        if (!context || !packet || !frame)
+            return false;
+        context->sample_rate = rate;
+        av_channel_layout_default(&context->ch_layout, channels);
+        if (!setup.empty()) {
+            // libavcodec reads set-up bytes with zeroed padding after them.
+            context->extradata = static_cast<std::uint8_t*>(av_mallocz(setup.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+            if (!context->extradata)
+                return false;
+            std::copy(setup.begin(), setup.end(), context->extradata);
+            context->extradata_size = int(setup.size());
+        }
+        return avcodec_open2(context.get(), codec, nullptr) >= 0;
+    }
+
     void decodePcm(std::span<const std::uint8_t> data, std::vector<float>& out)
     {
         const int channels = encoding.channels();
@@ -206,14 +228,7 @@ SoundDecoder::SoundDecoder(const model::SoundEncoding& encoding, int outputRate,
         diagnostics.report("sound", formatName(encoding.format) + " sound cannot be decoded here; it stays silent");
         return;
     }
-    c.context.reset(avcodec_alloc_context3(codec));
-    c.packet.reset(av_packet_alloc());
-    c.frame.reset(av_frame_alloc());
-    if (!c.context || !c.packet || !c.frame)
-        return;
-    c.context->sample_rate = rate;
-    av_channel_layout_default(&c.context->ch_layout, channels);
-    if (avcodec_open2(c.context.get(), codec, nullptr) < 0) {
+    if (!c.open(codec, rate, channels, {})) {
         diagnostics.report("sound", formatName(encoding.format) + " decoder failed to open; the sound stays silent");
         return;
     }
@@ -236,22 +251,7 @@ SoundDecoder::SoundDecoder(const timeline::MediaSoundFormat& format, int outputR
         diagnostics.report("sound", "a video file's " + name + " sound cannot be decoded here; it stays silent");
         return;
     }
-    c.context.reset(avcodec_alloc_context3(codec));
-    c.packet.reset(av_packet_alloc());
-    c.frame.reset(av_frame_alloc());
-    if (!c.context || !c.packet || !c.frame)
-        return;
-    c.context->sample_rate = format.sampleRate;
-    av_channel_layout_default(&c.context->ch_layout, format.channels);
-    if (!format.extraData.empty()) {
-        c.context->extradata = static_cast<std::uint8_t*>(
-            av_mallocz(format.extraData.size() + AV_INPUT_BUFFER_PADDING_SIZE));
-        if (!c.context->extradata)
-            return;
-        std::copy(format.extraData.begin(), format.extraData.end(), c.context->extradata);
-        c.context->extradata_size = int(format.extraData.size());
-    }
-    if (avcodec_open2(c.context.get(), codec, nullptr) < 0) {
+    if (!c.open(codec, format.sampleRate, format.channels, format.extraData)) {
         diagnostics.report("sound", "a video file's " + name + " decoder failed to open; the sound stays silent");
         return;
     }
