@@ -194,10 +194,12 @@ bool DisplayListPainter::paintKept(const timeline::Instance& instance, const QTr
     // clip of this drawing: a picture made while a few damaged areas are
     // repainted serves the full frames after it, and the picture's pixels
     // do not depend on where the repaint happened to start.
-    // Authored bounds can fall short of the outlines by a few pixels.
-    const QRect area = bounds.toAlignedRect()
-                           .marginsAdded(QMargins(KeptMargin, KeptMargin, KeptMargin, KeptMargin))
-                           .intersected(deviceRect());
+    // Authored bounds can fall short of the outlines by a few pixels. Cut
+    // to the device while still in floating point: bounds of hugely scaled
+    // objects do not fit in integers.
+    const QRect area = bounds.marginsAdded(QMarginsF(KeptMargin, KeptMargin, KeptMargin, KeptMargin))
+                           .intersected(QRectF(deviceRect()))
+                           .toAlignedRect();
     const QRect needed = area.intersected(m_visible.toAlignedRect());
     if (needed.isEmpty())
         return false;
