@@ -62,6 +62,9 @@ bool isFinite(const QTransform& t)
 // Layers larger than this many pixels are refused, a guard against absurd
 // transforms; what is visible is far smaller.
 constexpr qint64 MaxLayerPixels = qint64(8192) * 8192;
+// How much filter work a layer may take for each pixel in view, over the
+// fixed budget: a full view with a few wide blurs.
+constexpr double WorkPerViewPixel = 24;
 
 // Device pixels a kept picture reaches past its object's bounds.
 constexpr int KeptMargin = 4;
@@ -262,46 +265,67 @@ void DisplayListPainter::paintLayer(const timeline::Instance& instance, const QT
     const QMargins reach = hasFilters(instance) ? filterListReach(*instance.placement.filters, m_stageScale)
                                                 : QMargins();
     const QRect cut = whole.intersected(visibleArea.marginsAdded(reach));
+    const double work = hasFilters(instance) ? filterListWork(*instance.placement.filters) : 1.0;
+    // A layer may take a fixed amount of work, or more in a larger view.
+    const double budget = std::max(m_layerWorkBudget, visibleArea.width() * double(visibleArea.height()) * WorkPerViewPixel);
+    const auto affordable = [&](const QRect& r) { return double(r.width()) * r.height() * work <= budget; };
     const bool kept = hasFilters(instance) || instance.placement.cacheAsBitmap;
-    const bool keepWhole
-        = kept && qint64(whole.width()) * whole.height() * 4 <= qint64(LayerCache::MaxPictureBytes);
+    const bool keepWhole = kept && qint64(whole.width()) * whole.height() * 4 <= qint64(LayerCache::MaxPictureBytes)
+        && affordable(whole);
     const QRect area = keepWhole ? whole : cut;
     if (cut.isEmpty() || qint64(area.width()) * area.height() > MaxLayerPixels)
         return;
+    const QRect needed = whole.intersected(visibleArea);
+    // Past the budget (a wide blur over a large view, a huge zoom) the layer
+    // is drawn and filtered smaller, then enlarged over the part in view:
+    // such effects are soft enough that little is lost.
+    const double resolution
+        = affordable(area) ? 1.0 : std::sqrt(budget / (double(area.width()) * area.height() * work));
+    const auto drawn = [&](Kept asKept) {
+        if (resolution >= 1.0)
+            return std::pair(drawLayer(instance, instanceToDevice, cx, area, level, asKept), area.topLeft());
+        return std::pair(enlarged(drawLayer(instance, instanceToDevice, cx, area, level, asKept, resolution),
+                                  resolution, area.topLeft(), needed),
+                         needed.topLeft());
+    };
     // Filtered objects are kept: their filters cost more than a blit. A cut
     // picture is right only over the visible part, where all that its
     // filters take in was drawn.
     if (kept) {
         LayerCache& pictures = m_cache.layers();
-        const QRect needed = whole.intersected(visibleArea);
         if (const LayerCache::Picture* picture = pictures.find(instance, instanceToDevice, cx, needed)) {
             compositeLayer(m_painter, picture->image, picture->topLeft, instance.placement, m_inLayer);
             return;
         }
-        QImage image = drawLayer(instance, instanceToDevice, cx, area, level, Kept::Yes);
-        compositeLayer(m_painter, image, area.topLeft(), instance.placement, m_inLayer);
+        auto [image, topLeft] = drawn(Kept::Yes);
+        compositeLayer(m_painter, image, topLeft, instance.placement, m_inLayer);
         pictures.store(instance, instanceToDevice, cx,
-                       {std::move(image), area.topLeft(), instanceToDevice.map(QPointF(0, 0)),
-                        keepWhole ? whole : needed});
+                       {std::move(image), topLeft, instanceToDevice.map(QPointF(0, 0)),
+                        keepWhole && resolution >= 1.0 ? whole : needed});
         return;
     }
-    compositeLayer(m_painter, drawLayer(instance, instanceToDevice, cx, area, level, Kept::No), area.topLeft(),
-                   instance.placement, m_inLayer);
+    const auto [image, topLeft] = drawn(Kept::No);
+    compositeLayer(m_painter, image, topLeft, instance.placement, m_inLayer);
 }
 
 QImage DisplayListPainter::drawLayer(const timeline::Instance& instance, const QTransform& instanceToDevice,
-                                     const model::ColorTransform& cx, const QRect& area, int level, Kept kept)
+                                     const model::ColorTransform& cx, const QRect& area, int level, Kept kept,
+                                     double resolution)
 {
-    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+    const QSize size(std::max(1, int(std::ceil(area.width() * resolution))),
+                     std::max(1, int(std::ceil(area.height() * resolution))));
+    const double scale = m_stageScale * resolution;
+    QImage layer(size, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     {
         QPainter layerPainter(&layer);
         layerPainter.setRenderHints(m_painter.renderHints());
-        const QTransform shift = QTransform::fromTranslate(-area.x(), -area.y());
-        DisplayListPainter inner(layerPainter, QRectF(QPointF(0, 0), QSizeF(area.size())), m_stageScale, m_cache,
-                                 m_characters);
+        const QTransform shift
+            = QTransform::fromTranslate(-area.x(), -area.y()) * QTransform::fromScale(resolution, resolution);
+        DisplayListPainter inner(layerPainter, QRectF(QPointF(0, 0), QSizeF(size)), scale, m_cache, m_characters);
         inner.m_inLayer = true;
         inner.m_filters = m_filters;
+        inner.m_layerWorkBudget = m_layerWorkBudget;
         // A picture drawn once to be kept holds no kept pictures of its own.
         inner.m_keepStill = m_keepStill && kept == Kept::No;
         inner.m_scriptMasks = m_scriptMasks;
@@ -309,8 +333,19 @@ QImage DisplayListPainter::drawLayer(const timeline::Instance& instance, const Q
         inner.paintContent(instance, instanceToDevice * shift, cx, level);
     }
     if (hasFilters(instance))
-        applyFilters(layer, *instance.placement.filters, m_stageScale);
+        applyFilters(layer, *instance.placement.filters, scale);
     return layer;
+}
+
+QImage DisplayListPainter::enlarged(const QImage& small, double resolution, QPoint topLeft, const QRect& part)
+{
+    QImage image(part.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QRectF(topLeft - part.topLeft(), QSizeF(small.size()) / resolution), small);
+    return image;
 }
 
 void DisplayListPainter::paintContent(const timeline::Instance& instance, const QTransform& instanceToDevice,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FilterEffect.h"
 #include "model/Character.h"
 #include "model/Color.h"
 #include "model/Shape.h"
@@ -42,6 +43,8 @@ public:
 
     // Off draws every object as if it had no filters.
     void setFiltersEnabled(bool on) { m_filters = on; }
+    // See RenderOptions::layerWorkBudget.
+    void setLayerWorkBudget(double work) { m_layerWorkBudget = work; }
 
     void paint(const timeline::DisplayList& list, const QTransform& toDevice, const model::ColorTransform& cx);
     // One object and everything under it; 'instanceToDevice' has the
@@ -72,8 +75,13 @@ private:
     void paintLayer(const timeline::Instance& instance, const QTransform& instanceToDevice,
                     const model::ColorTransform& cx, int level);
     enum class Kept { No, Yes };
+    // 'resolution' below 1 draws and filters the area on a smaller image,
+    // that many layer pixels to a device pixel.
     QImage drawLayer(const timeline::Instance& instance, const QTransform& instanceToDevice,
-                     const model::ColorTransform& cx, const QRect& area, int level, Kept kept);
+                     const model::ColorTransform& cx, const QRect& area, int level, Kept kept,
+                     double resolution = 1.0);
+    // 'part' of a layer drawn at 'resolution' from 'topLeft', at full size.
+    static QImage enlarged(const QImage& small, double resolution, QPoint topLeft, const QRect& part);
     const model::Bitmap* findBitmap(std::uint16_t id) const;
     // Objects a script made masks of (setMask), by serial, with their
     // matrices to the root; gathered once per paint.
@@ -96,6 +104,7 @@ private:
     bool m_inLayer = false;
     bool m_filters = true;
     bool m_keepStill = true;
+    double m_layerWorkBudget = DefaultLayerWorkBudget;
     std::shared_ptr<const ScriptMasks> m_scriptMasks;
     QTransform m_rootToDevice;
 };

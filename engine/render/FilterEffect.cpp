@@ -396,6 +396,29 @@ QMargins filterListReach(const model::FilterList& filters, double scale)
     return total;
 }
 
+double filterListWork(const model::FilterList& filters)
+{
+    double work = 1;
+    for (const model::Filter& filter : filters) {
+        work += std::visit(
+            [](const auto& f) -> double {
+                using F = std::decay_t<decltype(f)>;
+                if constexpr (std::is_same_v<F, model::ConvolutionFilter>) {
+                    const double cells = double(f.columns) * f.rows;
+                    return cells <= MaxConvolutionCells ? cells : 0.0;
+                } else if constexpr (std::is_same_v<F, model::ColorMatrixFilter>) {
+                    return 1;
+                } else {
+                    // Each pass blurs across and down; then the result is
+                    // composed with the object's own pixels.
+                    return 2.0 * std::max(1, passesOf(f.passes)) + 2;
+                }
+            },
+            filter);
+    }
+    return work;
+}
+
 void applyFilter(QImage& image, const model::Filter& filter, double scale)
 {
     if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied)

@@ -12,6 +12,16 @@ namespace engine::render {
 QMargins filterReach(const model::Filter& filter, double scale);
 QMargins filterListReach(const model::FilterList& filters, double scale);
 
+// Roughly how many passes over each pixel of a layer its filters take,
+// counting the drawing of the layer itself as one: what a layer of a given
+// size costs to filter, to weigh it against a budget.
+double filterListWork(const model::FilterList& filters);
+
+// The least such work one layer is allowed before it is filtered at a lower
+// resolution (larger views allow more): a picture of a million pixels with
+// a two-pass blur.
+inline constexpr double DefaultLayerWorkBudget = 8.0 * 1024 * 1024;
+
 // Applies one filter to a premultiplied ARGB32 image in place. The image must
 // already have room for the filter's reach around the object's pixels; what
 // would land outside it is cut. Blur sizes and distances are multiplied by

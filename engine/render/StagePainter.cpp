@@ -73,6 +73,7 @@ void renderFrame(QPainter& painter, const model::Movie& movie, const timeline::D
     cache.layers().nextFrame();
     DisplayListPainter listPainter(painter, visible, stageScale, cache, &movie.characters);
     listPainter.setFiltersEnabled(options.filters);
+    listPainter.setLayerWorkBudget(options.layerWorkBudget);
     if (rootDrawing)
         listPainter.paintShape(*cache.drawnShape(rootDrawing), toDevice, {});
     listPainter.paint(list, toDevice, {});

@@ -2,6 +2,7 @@
 
 // Draws a movie's display list with QPainter into any paint device.
 
+#include "FilterEffect.h"
 #include "model/Movie.h"
 #include "model/Shape.h"
 #include "timeline/DisplayList.h"
@@ -26,6 +27,11 @@ class RenderCache;
 struct RenderOptions {
     // Off draws every object as if it had no filters, to compare.
     bool filters = true;
+    // The work (pixels times passes, see filterListWork) one offscreen layer
+    // may take at full resolution, at least; larger views allow more. A
+    // layer past it is drawn and filtered at a lower resolution and enlarged
+    // over the part in view.
+    double layerWorkBudget = DefaultLayerWorkBudget;
 };
 
 // Fills 'area' with the background colour and draws 'list' (the movie's

@@ -13,6 +13,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -58,13 +59,14 @@ QImage draw(const Stage& stage, QSize size = {200, 100})
 
 // The frame drawn with a render cache of the test's own, to watch its
 // pictures.
-QImage draw(const Stage& stage, QSize size, engine::render::RenderCache& cache)
+QImage draw(const Stage& stage, QSize size, engine::render::RenderCache& cache,
+           const engine::render::RenderOptions& options = {})
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::magenta);
     QPainter painter(&image);
     engine::render::renderFrame(painter, stage.movie(), stage.displayList(), QRectF(QPointF(0, 0), QSizeF(size)),
-                                engine::render::ScaleMode::ShowAll, cache);
+                                engine::render::ScaleMode::ShowAll, cache, options);
     return image;
 }
 
@@ -317,5 +319,46 @@ TEST(RenderEffects, StillCostlyContentIsKeptAndRedrawnOffTheGrid)
         EXPECT_LE(largestDifference(draw(*player, size, cache), draw(*player, size, fresh)), 2) << step.what;
         EXPECT_EQ(pictures.drawCount(), step.pictures) << step.what;
         player->advance();
+    }
+}
+
+TEST(RenderEffects, LayerPastItsWorkBudgetIsFilteredSmallerAndStaysClose)
+{
+    // Effects that reach far past a small view take more work than a layer
+    // is given, and are filtered at a lower resolution; without a budget
+    // they are drawn in full. Soft parts come out nearly the same; the
+    // square's own edges, enlarged, are softer and are left out.
+    struct Row {
+        const char* what;
+        FilterList filters;
+    };
+    const Row rows[] = {
+        {"blur", {BlurFilter{255, 255, 2}}},
+        {"glow", {GlowFilter{{0, 255, 0, 255}, 200, 200, 3, false, false, true, 3}}},
+        {"drop shadow", {DropShadowFilter{{0, 0, 255, 255}, 160, 160, 0.5, 30, 2, false, false, true, 3}}},
+    };
+    const QSize size(400, 200);
+    const QRect squareEdges(80 - 3, 40 - 3, 80 + 6, 80 + 6);
+    const QRect squareInside = squareEdges.adjusted(6, 6, -6, -6);
+    engine::render::RenderOptions unlimited;
+    unlimited.layerWorkBudget = std::numeric_limits<double>::infinity();
+    for (const Row& row : rows) {
+        auto player = filteredSprite(row.filters);
+        engine::render::RenderCache full;
+        engine::render::RenderCache reduced;
+        const QImage reference = draw(*player, size, full, unlimited);
+        const QImage cheaper = draw(*player, size, reduced);
+        int largest = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                if (squareEdges.contains(x, y) && !squareInside.contains(x, y))
+                    continue;
+                const QRgb p = reference.pixel(x, y);
+                const QRgb q = cheaper.pixel(x, y);
+                largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))});
+            }
+        EXPECT_GT(largestDifference(reference, cheaper), 0) << row.what << ": the smaller layer was not used";
+        EXPECT_LE(largest, 6) << row.what;
     }
 }
