@@ -1,6 +1,6 @@
-// Filters and cached pictures: a full-stage blur at 1920x1080, and corpus
-// movies that use filters drawn with them, without them, and with their
-// pictures kept between frames.
+// Filters and cached pictures: a full-stage blur at 1920x1080, a wide blur
+// across, and corpus movies that use filters drawn with them, without them,
+// and with their pictures kept between frames.
 #include "BenchMovies.h"
 #include "io/Error.h"
 #include "model/MovieLoader.h"
@@ -39,6 +39,21 @@ void fullStageBlur(benchmark::State& state)
 {
     const QImage source = stageImage();
     const engine::model::BlurFilter blur{16, 16, 3};
+    for (auto _ : state) {
+        state.PauseTiming();
+        QImage image = source.copy();
+        state.ResumeTiming();
+        engine::render::applyFilter(image, blur, 1.0);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// A wide blur along one axis only, one pass, over a layer a little wider
+// than the stage: scenery blurred as if seen moving past.
+void wideHorizontalBlur(benchmark::State& state)
+{
+    const QImage source = stageImage().scaled(2282, 1080);
+    const engine::model::BlurFilter blur{362, 0, 1};
     for (auto _ : state) {
         state.PauseTiming();
         QImage image = source.copy();
@@ -93,6 +108,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::RegisterBenchmark("blur/16px-3pass/1920x1080", fullStageBlur)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("blur/362px-across/2282x1080", wideHorizontalBlur)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("glow/16px-3pass/1920x1080", fullStageGlow)->Unit(benchmark::kMillisecond);
     const QDir corpus(florvane::bench::corpusDir());
     for (const char* file : {"nn_lobby_v8.swf", "bf_r_stream.swf"}) {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 namespace engine::render {
@@ -219,61 +218,90 @@ void referencePass(const PixelPlane& p, int radius, bool horizontal)
     }
 }
 
-// The plane turned on its side, pixels of 'Channels' bytes kept whole, so
-// that the horizontal passes run as vertical ones over memory in order.
-template <int Channels>
-void transposeInto(const PixelPlane& from, const PixelPlane& to)
-{
-    constexpr int Block = 32; // pixels per side of a tile that stays in cache
-    for (int y0 = 0; y0 < from.height; y0 += Block) {
-        for (int x0 = 0; x0 < from.width; x0 += Block) {
-            const int y1 = std::min(y0 + Block, from.height);
-            const int x1 = std::min(x0 + Block, from.width);
-            int y = y0;
-#if defined(__SSE2__)
-            // Four rows of four pixels at a time, turned in registers.
-            if constexpr (Channels == 4) {
-                for (; y + 4 <= y1; y += 4) {
-                    int x = x0;
-                    for (; x + 4 <= x1; x += 4) {
-                        __m128i r[4];
-                        for (int k = 0; k < 4; ++k)
-                            r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                from.data + std::ptrdiff_t(y + k) * from.stride + x * 4));
-                        const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]);
-                        const __m128i t1 = _mm_unpacklo_epi32(r[2], r[3]);
-                        const __m128i t2 = _mm_unpackhi_epi32(r[0], r[1]);
-                        const __m128i t3 = _mm_unpackhi_epi32(r[2], r[3]);
-                        const __m128i o[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1),
-                                              _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
-                        for (int k = 0; k < 4; ++k)
-                            _mm_storeu_si128(reinterpret_cast<__m128i*>(to.data + std::ptrdiff_t(x + k) * to.stride + y * 4),
-                                             o[k]);
-                    }
-                    for (; x < x1; ++x)
-                        for (int k = 0; k < 4; ++k)
-                            std::memcpy(to.data + std::ptrdiff_t(x) * to.stride + (y + k) * 4,
-                                        from.data + std::ptrdiff_t(y + k) * from.stride + x * 4, 4);
-                }
-            }
-#endif
-            for (; y < y1; ++y) {
-                const std::uint8_t* in = from.data + std::ptrdiff_t(y) * from.stride;
-                std::uint8_t* out = to.data + std::ptrdiff_t(y) * Channels;
-                for (int x = x0; x < x1; ++x)
-                    std::memcpy(out + std::ptrdiff_t(x) * to.stride, in + x * Channels, Channels);
-            }
+// The horizontal passes, a row at a time while it stays in cache. Each pass
+// copies the row between 'radius' transparent pixels on either side, so
+// that every step of the running sum takes in one pixel and gives up one
+// without a test for the edges, and writes the averages back to the row.
+class RowBlur {
+public:
+    RowBlur(int width, int channels, int radius)
+        : m_width(width), m_channels(channels), m_radius(radius), m_inverse(reciprocal(2 * radius + 1)),
+          m_padded(std::size_t(width + 2 * radius) * channels, 0)
+    {
+    }
+
+    void blur(std::uint8_t* row, int passes)
+    {
+        for (int pass = 0; pass < passes; ++pass) {
+            std::memcpy(m_padded.data() + std::size_t(m_radius) * m_channels, row, std::size_t(m_width) * m_channels);
+            if (m_channels == 4)
+                pixelsPass(row);
+            else
+                bytesPass(row);
         }
     }
-}
 
-void transposeInto(const PixelPlane& from, const PixelPlane& to)
-{
-    if (from.channels == 4)
-        transposeInto<4>(from, to);
-    else
-        transposeInto<1>(from, to);
-}
+private:
+    // Pixel x of the row is at x + radius in the padded copy: the sum for x
+    // runs over padded [x, x + 2 * radius].
+    void bytesPass(std::uint8_t* row) const
+    {
+        const std::uint8_t* in = m_padded.data();
+        std::int32_t sum = 0;
+        for (int i = 0; i < 2 * m_radius; ++i)
+            sum += in[i];
+        for (int x = 0; x < m_width; ++x) {
+            sum += in[x + 2 * m_radius];
+            row[x] = average(sum, m_inverse);
+            sum -= in[x];
+        }
+    }
+
+    // Four channels summed side by side in one register.
+    void pixelsPass(std::uint8_t* row) const
+    {
+        const std::uint8_t* in = m_padded.data();
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128 scale = _mm_set1_ps(m_inverse);
+        const __m128 half = _mm_set1_ps(0.5f);
+        auto widen = [&zero](const std::uint8_t* pixel) {
+            std::int32_t bytes;
+            std::memcpy(&bytes, pixel, 4);
+            return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+        };
+        __m128i sum = zero;
+        for (int i = 0; i < 2 * m_radius; ++i)
+            sum = _mm_add_epi32(sum, widen(in + 4 * i));
+        for (int x = 0; x < m_width; ++x) {
+            sum = _mm_add_epi32(sum, widen(in + 4 * (x + 2 * m_radius)));
+            const __m128i values = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(sum), scale), half));
+            const __m128i narrowed = _mm_packs_epi32(values, values);
+            const std::int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(narrowed, narrowed));
+            std::memcpy(row + 4 * x, &bytes, 4);
+            sum = _mm_sub_epi32(sum, widen(in + 4 * x));
+        }
+#else
+        std::int32_t sum[4] = {};
+        for (int i = 0; i < 2 * m_radius; ++i)
+            for (int ch = 0; ch < 4; ++ch)
+                sum[ch] += in[4 * i + ch];
+        for (int x = 0; x < m_width; ++x) {
+            for (int ch = 0; ch < 4; ++ch) {
+                sum[ch] += in[4 * (x + 2 * m_radius) + ch];
+                row[4 * x + ch] = average(sum[ch], m_inverse);
+                sum[ch] -= in[4 * x + ch];
+            }
+        }
+#endif
+    }
+
+    int m_width;
+    int m_channels;
+    int m_radius;
+    float m_inverse;
+    std::vector<std::uint8_t> m_padded;
+};
 
 } // namespace
 
@@ -281,19 +309,14 @@ void boxBlur(const PixelPlane& plane, int radiusX, int radiusY, int passes)
 {
     if (!plane.data || plane.width <= 0 || plane.height <= 0)
         return;
-    std::vector<std::uint8_t> ring;
     // Box blurs along the two axes commute, so all horizontal passes run
-    // first, on the plane turned on its side.
+    // first, row by row, then the vertical ones over the whole plane.
     if (radiusX > 0 && passes > 0) {
-        // Every byte is written by the turn before it is read.
-        const auto turned
-            = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(plane.width) * plane.height * plane.channels);
-        const PixelPlane side{turned.get(), plane.height, plane.width, plane.height * plane.channels, plane.channels};
-        transposeInto(plane, side);
-        for (int pass = 0; pass < passes; ++pass)
-            blurColumns(side, radiusX, ring);
-        transposeInto(side, plane);
+        RowBlur rows(plane.width, plane.channels, radiusX);
+        for (int y = 0; y < plane.height; ++y)
+            rows.blur(plane.data + std::ptrdiff_t(y) * plane.stride, passes);
     }
+    std::vector<std::uint8_t> ring;
     if (radiusY > 0)
         for (int pass = 0; pass < passes; ++pass)
             blurColumns(plane, radiusY, ring);

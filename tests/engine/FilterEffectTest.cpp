@@ -41,16 +41,18 @@ constexpr QRgb Clear = qRgba(0, 0, 0, 0);
 
 TEST(BoxBlur, FastMatchesThePlainLoop)
 {
-    // The fast blur rounds each pass by a multiply-high (up to one above the
-    // exact rounding) and runs its horizontal passes first, so it may differ
-    // from the plain loop by a little per pass, but only rarely and never by
-    // leaving colour above alpha.
+    // The fast blur rounds its vertical passes by a multiply-high (up to one
+    // above the exact rounding) and runs its horizontal passes first, so it
+    // may differ from the plain loop by a little per pass, but only rarely
+    // and never by leaving colour above alpha. Horizontal passes alone round
+    // exactly.
     std::mt19937 random(7);
     struct Case {
         int channels, width, height, radiusX, radiusY, passes;
     };
     for (const Case c : {Case{4, 37, 23, 3, 5, 1}, Case{4, 40, 30, 8, 8, 3}, Case{1, 50, 9, 12, 0, 2},
-                         Case{1, 9, 50, 0, 30, 1}, Case{4, 5, 5, 20, 20, 2}, Case{4, 300, 4, 140, 1, 1}}) {
+                         Case{1, 9, 50, 0, 30, 1}, Case{4, 5, 5, 20, 20, 2}, Case{4, 300, 4, 140, 1, 1},
+                         Case{1, 41, 7, 200, 0, 3}}) {
         std::vector<std::uint8_t> fast(std::size_t(c.width) * c.height * c.channels);
         for (std::size_t i = 0; i < fast.size(); i += c.channels) {
             // Premultiplied pixels: colour never above alpha.
@@ -75,7 +77,7 @@ TEST(BoxBlur, FastMatchesThePlainLoop)
         }
         const std::string what = std::to_string(c.channels) + " channels, radius " + std::to_string(c.radiusX) + "x"
             + std::to_string(c.radiusY) + ", " + std::to_string(c.passes) + " passes";
-        EXPECT_LE(worst, 2 * c.passes) << what;
+        EXPECT_LE(worst, c.radiusY == 0 ? 0 : 2 * c.passes) << what;
         EXPECT_LT(total / double(fast.size()), 0.5) << what;
         EXPECT_TRUE(premultiplied) << what;
     }
