@@ -4,6 +4,18 @@
 
 namespace engine::model {
 
+QImage Bitmap::decodeAgain() const
+{
+    if (const QImage* kept = keptImage())
+        return *kept;
+    if (!decode_)
+        return image();
+    // What went wrong is reported through decodeProblems(); a second
+    // decoding finds the same.
+    ProblemLog ignored;
+    return decode_(ignored);
+}
+
 QImage applyColorTransform(const QImage& premultiplied, const ColorTransform& cx)
 {
     QImage out = premultiplied.convertToFormat(QImage::Format_ARGB32_Premultiplied);

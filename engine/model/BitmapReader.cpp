@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <vector>
 
 namespace engine::model {
@@ -369,9 +370,12 @@ std::shared_ptr<Bitmap> readBitmap(int tagCode, io::ByteReader& in)
 {
     const std::uint16_t id = in.u16();
     const auto rest = in.rest();
+    // Shared: the bitmap keeps the bytes to decode again, beside its own
+    // first decoding.
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(rest.begin(), rest.end());
     return std::make_shared<Bitmap>(
-        id, [tagCode, id, bytes = std::vector<std::uint8_t>(rest.begin(), rest.end())](ProblemLog& problems) {
-            io::ByteReader data(bytes);
+        id, [tagCode, id, bytes = std::move(bytes)](ProblemLog& problems) {
+            io::ByteReader data(*bytes);
             if (tagCode == io::code(io::TagCode::DefineBitsLossless) || tagCode == io::code(io::TagCode::DefineBitsLossless2))
                 return decodeLosslessTag(tagCode, id, data, problems);
             return decodeJpegTag(tagCode, id, data, problems);

@@ -2,6 +2,7 @@
 
 #include "ProblemLog.h"
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -35,9 +36,13 @@ public:
                 problems_ = log.lines();
             }
             build_ = nullptr; // drops the source bytes the build kept
+            built_.store(true, std::memory_order_release);
         });
         return value_;
     }
+
+    // The value when it has been built already, without building it.
+    const T* ifBuilt() const { return built_.load(std::memory_order_acquire) ? &value_ : nullptr; }
 
     // For filling in by hand before the owner is shared (made-up movies).
     T& edit()
@@ -58,6 +63,7 @@ private:
     mutable Build build_;
     mutable T value_{};
     mutable std::vector<std::string> problems_;
+    mutable std::atomic<bool> built_{false};
 };
 
 } // namespace engine::model

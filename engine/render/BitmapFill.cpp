@@ -45,11 +45,10 @@ bool isPlainFade(const model::ColorTransform& cx)
 }
 
 // The image to draw and the opacity to draw it with.
-std::pair<const QImage&, double> imageFor(const model::Bitmap& bitmap, const model::ColorTransform& cx,
-                                          RenderCache& cache)
+std::pair<QImage, double> imageFor(const model::Bitmap& bitmap, const model::ColorTransform& cx, RenderCache& cache)
 {
     if (isPlainFade(cx))
-        return {bitmap.image(), cx.alphaMultiply / 256.0};
+        return {cache.bitmapImage(bitmap), cx.alphaMultiply / 256.0};
     return {cache.transformedBitmap(bitmap, cx), 1.0};
 }
 
@@ -86,9 +85,10 @@ void paintBitmapFill(QPainter& painter, const QPainterPath& path, const model::B
     painter.restore();
 }
 
-QRectF placedBitmapRect(const model::Bitmap& bitmap)
+QRectF placedBitmapRect(const model::Bitmap& bitmap, RenderCache& cache)
 {
-    return QRectF(0, 0, bitmap.image().width() * 20.0, bitmap.image().height() * 20.0);
+    const QSize size = cache.bitmapSize(bitmap);
+    return QRectF(0, 0, size.width() * 20.0, size.height() * 20.0);
 }
 
 void paintPlacedBitmap(QPainter& painter, const model::Bitmap& bitmap, const QTransform& toDevice,

@@ -25,6 +25,6 @@ void paintPlacedBitmap(QPainter& painter, const model::Bitmap& bitmap, const QTr
                        const model::ColorTransform& cx, RenderCache& cache);
 
 // The rectangle a placed bitmap covers, in its own twips.
-QRectF placedBitmapRect(const model::Bitmap& bitmap);
+QRectF placedBitmapRect(const model::Bitmap& bitmap, RenderCache& cache);
 
 } // namespace engine::render

@@ -371,7 +371,7 @@ void DisplayListPainter::paintContent(const timeline::Instance& instance, const 
         break;
     case model::CharacterKind::Bitmap: {
         const auto& bitmap = static_cast<const model::Bitmap&>(*instance.character);
-        if (instanceToDevice.mapRect(placedBitmapRect(bitmap)).intersects(m_visible))
+        if (instanceToDevice.mapRect(placedBitmapRect(bitmap, m_cache)).intersects(m_visible))
             paintPlacedBitmap(m_painter, bitmap, instanceToDevice, cx, m_cache);
         break;
     }

@@ -24,7 +24,7 @@ QRectF ownBounds(const timeline::Instance& instance, RenderCache& cache)
         return cache.morphShape(static_cast<const model::MorphShape&>(*instance.character), instance.placement.ratio)
             ->bounds;
     case model::CharacterKind::Bitmap:
-        return placedBitmapRect(static_cast<const model::Bitmap&>(*instance.character));
+        return placedBitmapRect(static_cast<const model::Bitmap&>(*instance.character), cache);
     case model::CharacterKind::Text: return static_cast<const model::Text&>(*instance.character).bounds;
     case model::CharacterKind::EditText: return timeline::fieldLook(instance)->bounds;
     case model::CharacterKind::Video: return videoRect(static_cast<const model::VideoStream&>(*instance.character));

@@ -72,7 +72,7 @@ void addInstance(QPainterPath& area, const timeline::Instance& instance, const Q
         break;
     case model::CharacterKind::Bitmap: {
         QPainterPath rect;
-        rect.addRect(placedBitmapRect(static_cast<const model::Bitmap&>(*instance.character)));
+        rect.addRect(placedBitmapRect(static_cast<const model::Bitmap&>(*instance.character), cache));
         unite(area, instanceToDevice.map(rect));
         break;
     }

@@ -47,13 +47,51 @@ const std::shared_ptr<const model::Shape>& RenderCache::drawnShape(const std::sh
     return m_drawn.front();
 }
 
+QImage RenderCache::bitmapImage(const model::Bitmap& bitmap)
+{
+    return decoded(bitmap);
+}
+
+const QImage& RenderCache::decoded(const model::Bitmap& bitmap)
+{
+    if (const QImage* kept = bitmap.keptImage())
+        return *kept;
+    if (const auto at = m_decodedAt.find(&bitmap); at != m_decodedAt.end()) {
+        m_decoded.splice(m_decoded.begin(), m_decoded, at->second);
+        return m_decoded.front().image;
+    }
+    ++m_decodeCount;
+    m_decoded.push_front({&bitmap, bitmap.decodeAgain()});
+    const QImage& image = m_decoded.front().image;
+    m_decodedAt[&bitmap] = m_decoded.begin();
+    m_bitmapSizes[&bitmap] = image.size();
+    m_decodedBytes += image.sizeInBytes();
+    // The one just decoded stays even when it alone is past the budget.
+    while (m_decoded.size() > 1 && m_decodedBytes > m_decodedBudget) {
+        m_decodedBytes -= m_decoded.back().image.sizeInBytes();
+        m_decodedAt.erase(m_decoded.back().bitmap);
+        m_decoded.pop_back();
+    }
+    return image;
+}
+
+QSize RenderCache::bitmapSize(const model::Bitmap& bitmap)
+{
+    if (const QImage* kept = bitmap.keptImage())
+        return kept->size();
+    if (const auto known = m_bitmapSizes.find(&bitmap); known != m_bitmapSizes.end())
+        return known->second;
+    return bitmapImage(bitmap).size();
+}
+
 const QImage& RenderCache::transformedBitmap(const model::Bitmap& bitmap, const model::ColorTransform& cx)
 {
-    if (cx.isIdentity() || bitmap.image().isNull())
-        return bitmap.image();
+    const QImage& source = decoded(bitmap);
+    if (cx.isIdentity() || source.isNull())
+        return source;
     if (touch(m_bitmaps, [&](const TransformedBitmap& e) { return e.bitmap == &bitmap && e.cx == cx; }))
         return m_bitmaps.front().image;
-    m_bitmaps.push_front({&bitmap, cx, model::applyColorTransform(bitmap.image(), cx)});
+    m_bitmaps.push_front({&bitmap, cx, model::applyColorTransform(source, cx)});
     m_bitmapBytes += m_bitmaps.front().image.sizeInBytes();
     // The one just made stays even when it alone is past the budget.
     while (m_bitmaps.size() > 1
@@ -101,6 +139,10 @@ void RenderCache::clear()
     m_drawn.clear();
     m_bitmaps.clear();
     m_bitmapBytes = 0;
+    m_decoded.clear();
+    m_decodedAt.clear();
+    m_bitmapSizes.clear();
+    m_decodedBytes = 0;
     m_groups.clear();
     m_layers.clear();
     m_gradients.clear();

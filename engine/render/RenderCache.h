@@ -1,10 +1,11 @@
 #pragma once
 
 // What drawing works out once and keeps for the frames after: the shapes of
-// morphs at the ratios shown, bitmaps under colour transforms, contour groups
-// of heavy fill paths. Lives beside a stage, never in the movie, so a loaded
-// movie stays immutable and can be shared. Keys are the movie's own objects,
-// which outlive the cache. Bounded: each kind keeps only its last few entries.
+// morphs at the ratios shown, decoded bitmaps and bitmaps under colour
+// transforms, contour groups of heavy fill paths. Lives beside a stage, never
+// in the movie, so a loaded movie stays immutable and can be shared. Keys
+// are the movie's own objects, which outlive the cache. Bounded: each kind
+// keeps only its last few entries.
 
 #include "LayerCache.h"
 #include "model/Bitmap.h"
@@ -30,6 +31,9 @@ class RenderCache {
 public:
     // A tween asks for each ratio on every redraw.
     static constexpr std::size_t ratiosPerMorph = 8;
+    // Decoded bitmap pixels are kept least recently used first out within
+    // this many bytes; a bitmap drawn again after it went is decoded again.
+    static constexpr qsizetype decodedBitmapBytes = 64LL * 1024 * 1024;
     // An instance that fades asks for the same transforms frame after frame;
     // recoloured copies are kept least recently used first out, within a
     // count and a byte budget over all bitmaps.
@@ -45,8 +49,18 @@ public:
 
     std::shared_ptr<const model::Shape> morphShape(const model::MorphShape& morph, std::uint16_t ratio);
     const std::shared_ptr<const model::Shape>& drawnShape(const std::shared_ptr<const model::Shape>& shape);
-    // The bitmap's image with 'cx' applied to every pixel.
+    // The bitmap's decoded image (the one the bitmap keeps, if it does).
+    QImage bitmapImage(const model::Bitmap& bitmap);
+    // Its size in pixels, decoding it only when it was never decoded.
+    QSize bitmapSize(const model::Bitmap& bitmap);
+    // The bitmap's image with 'cx' applied to every pixel; valid until the
+    // next bitmap is decoded or transformed.
     const QImage& transformedBitmap(const model::Bitmap& bitmap, const model::ColorTransform& cx);
+    // A budget other than decodedBitmapBytes, for tests and small devices.
+    void setDecodedBitmapBudget(qsizetype bytes) { m_decodedBudget = bytes; }
+    qsizetype decodedBytes() const { return m_decodedBytes; }
+    // Bitmaps decoded since the cache was made, to observe eviction.
+    int decodeCount() const { return m_decodeCount; }
     // The contours of 'fill' split into groups that do not overlap; empty
     // when the path is better filled directly.
     const std::vector<QPainterPath>& contourGroups(const model::FillPath& fill);
@@ -64,6 +78,8 @@ public:
 
 private:
     void forgetShape(const model::Shape& shape);
+    // The decoded image, valid until the next bitmap is decoded.
+    const QImage& decoded(const model::Bitmap& bitmap);
 
     using MorphEntries = std::list<std::pair<std::uint16_t, std::shared_ptr<const model::Shape>>>;
     struct TransformedBitmap {
@@ -71,11 +87,22 @@ private:
         model::ColorTransform cx;
         QImage image;
     };
+    struct DecodedBitmap {
+        const model::Bitmap* bitmap;
+        QImage image;
+    };
+    using DecodedBitmaps = std::list<DecodedBitmap>; // most recently used first
     using GradientEntries = std::list<std::pair<model::ColorTransform, QGradientStops>>;
     std::unordered_map<const model::MorphShape*, MorphEntries> m_morphs;
     std::list<std::shared_ptr<const model::Shape>> m_drawn; // most recently drawn first
     std::list<TransformedBitmap> m_bitmaps; // most recently used first
     qsizetype m_bitmapBytes = 0;
+    DecodedBitmaps m_decoded;
+    std::unordered_map<const model::Bitmap*, DecodedBitmaps::iterator> m_decodedAt;
+    std::unordered_map<const model::Bitmap*, QSize> m_bitmapSizes;
+    qsizetype m_decodedBytes = 0;
+    qsizetype m_decodedBudget = decodedBitmapBytes;
+    int m_decodeCount = 0;
     std::unordered_map<const model::FillPath*, std::vector<QPainterPath>> m_groups;
     std::unique_ptr<VideoFrameSource> m_video;
     LayerCache m_layers;

@@ -96,6 +96,68 @@ TEST(RenderCacheReference, RecolouredBitmapsStayRightPastTheBudget)
     EXPECT_EQ(first, &cache.transformedBitmap(bitmap, transformFor(count - 1)));
 }
 
+// Decoded pixels past the byte budget go, least recently used first; a
+// bitmap asked for again is decoded again, to the same pixels.
+TEST(RenderCacheReference, DecodedBitmapsPastTheBudgetAreDecodedAgain)
+{
+    auto decodings = std::make_shared<int>(0);
+    auto bitmapOf = [decodings](std::uint16_t id, QRgb colour) {
+        return std::make_unique<engine::model::Bitmap>(id, [decodings, colour](engine::model::ProblemLog&) {
+            ++*decodings;
+            QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+            image.fill(colour);
+            return image;
+        });
+    };
+    const auto red = bitmapOf(1, qRgba(200, 0, 0, 255));
+    const auto blue = bitmapOf(2, qRgba(0, 0, 100, 128));
+    const qsizetype oneImage = 64 * 64 * 4;
+    engine::render::RenderCache cache;
+    cache.setDecodedBitmapBudget(oneImage + oneImage / 2);
+    EXPECT_EQ(cache.bitmapImage(*red).pixel(3, 3), qRgba(200, 0, 0, 255));
+    EXPECT_EQ(cache.bitmapImage(*red).pixel(3, 3), qRgba(200, 0, 0, 255));
+    EXPECT_EQ(*decodings, 1) << "kept while within the budget";
+    EXPECT_EQ(cache.bitmapImage(*blue).pixel(3, 3), qRgba(0, 0, 100, 128));
+    EXPECT_LE(cache.decodedBytes(), oneImage) << "the red one went to make room";
+    EXPECT_EQ(cache.bitmapSize(*red), QSize(64, 64)) << "its size is known without decoding";
+    EXPECT_EQ(*decodings, 2);
+    EXPECT_EQ(cache.bitmapImage(*red).pixel(3, 3), qRgba(200, 0, 0, 255));
+    EXPECT_EQ(*decodings, 3) << "decoded again";
+    EXPECT_EQ(cache.decodeCount(), 3);
+    // A bitmap that keeps its own pixels is used as it is.
+    EXPECT_EQ(cache.bitmapImage(*blue).constBits(), cache.bitmapImage(*blue).constBits());
+    const QImage& kept = blue->image();
+    EXPECT_EQ(cache.bitmapImage(*blue).constBits(), kept.constBits());
+}
+
+// Movies with many bitmaps drawn through a cache that holds almost no
+// decoded pixels: evicted bitmaps are decoded again and the frames match
+// those of a cache that keeps them all.
+TEST(RenderCacheReference, FramesDrawTheSameUnderATightDecodingBudget)
+{
+    const QString dir = corpusDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "corpus folder not found (set FLORVANE_CORPUS_DIR); decoding budget check skipped";
+    const QSize size(400, 300);
+    int movies = 0;
+    for (const char* file : {"nm_tmf.swf", "nm_banner_puke.swf", "nn_lobby_v8.swf"}) {
+        const QString path = QDir(dir).filePath(QString::fromUtf8(file));
+        if (!QFile::exists(path))
+            continue;
+        ++movies;
+        engine::Stage stage(engine::model::loadMovieFile(path, engine::model::Decoding::OnFirstUse));
+        engine::render::RenderCache tight;
+        tight.setDecodedBitmapBudget(1);
+        engine::render::RenderCache roomy;
+        for (int frame = 0; frame < 40; ++frame) {
+            ASSERT_EQ(drawnWith(tight, stage, size), drawnWith(roomy, stage, size)) << file << " frame " << frame;
+            stage.advance();
+        }
+        EXPECT_GT(tight.decodeCount(), roomy.decodeCount()) << file << ": nothing was decoded again";
+    }
+    EXPECT_GT(movies, 0) << "none of the chosen corpus movies is there";
+}
+
 // Movies with tweened morphs, focal and linear-light gradients, recoloured
 // bitmaps and heavy traced artwork, played long enough for morph entries to
 // be evicted and their addresses reused.
