@@ -295,7 +295,11 @@ Value getNextHighestDepth(CallContext& c)
     if (!clip || !clip->state)
         return {};
     const timeline::DisplayList& list = clip->state->displayList;
-    const int highest = list.empty() ? -1 : int(list.depthAt(list.size() - 1)) - kScriptDepthOffset;
+    // Levels hang at the top of the root's list but are none of its children.
+    std::size_t end = list.size();
+    while (!clip->instance && end > 0 && list.depthAt(end - 1) > kFirstLevelDepth)
+        --end;
+    const int highest = end == 0 ? -1 : int(list.depthAt(end - 1)) - kScriptDepthOffset;
     return Value::number(std::max(0, highest + 1));
 }
 

@@ -63,7 +63,7 @@ public:
         if (!m_driver.jump(m_state, m_timeline, frame, m_level))
             return false;
         m_moved = true;
-        if (FrameEventSink* events = m_driver.liveEvents())
+        if (FrameEventSink* events = m_driver.soundEventsOf(m_timeline))
             events->timelineJumped(TimelineDriver::keyOf(m_owner), m_timeline, m_state.frame);
         return true;
     }
@@ -124,6 +124,11 @@ const model::Movie& TimelineDriver::movieOf(const model::Timeline& timeline) con
     return it == m_timelineSources.end() ? m_movie : *it->second;
 }
 
+FrameEventSink* TimelineDriver::soundEventsOf(const model::Timeline& timeline) const
+{
+    return &movieOf(timeline) == &m_movie ? liveEvents() : nullptr;
+}
+
 const model::Movie& TimelineDriver::movieOf(const model::Character* character) const
 {
     if (m_characterSources.empty())
@@ -168,7 +173,7 @@ void TimelineDriver::start(TimelineState& state, const model::Timeline& timeline
     // children are there for the constructor, its actions have not run.
     if (owner && m_hosts.scripts && m_rebuilding == 0 && !movieOf(timeline).actionScript3)
         m_hosts.scripts->placed(*owner);
-    if (FrameEventSink* events = liveEvents())
+    if (FrameEventSink* events = soundEventsOf(timeline))
         events->frameEntered(keyOf(owner), timeline, 0);
     runFrameActions(state, timeline, level, owner);
 }
@@ -363,7 +368,7 @@ void TimelineDriver::advance(TimelineState& state, const model::Timeline& timeli
     const int next = state.frame + 1 < frameCount(timeline) ? state.frame + 1 : 0;
     runInitActions(state, timeline, next, level, owner);
     jump(state, timeline, next, level);
-    if (FrameEventSink* events = liveEvents())
+    if (FrameEventSink* events = soundEventsOf(timeline))
         events->frameEntered(keyOf(owner), timeline, state.frame);
     runFrameActions(state, timeline, level, owner);
 }

@@ -116,6 +116,10 @@ public:
     };
     // The sink, unless frames are being rebuilt.
     FrameEventSink* liveEvents() const { return m_rebuilding > 0 ? nullptr : m_hosts.events; }
+    // The sink for the frames 'timeline' shows. The sink knows the sounds
+    // of the player's own movie only, so loaded movies play silent rather
+    // than with the player's sounds of the same ids.
+    FrameEventSink* soundEventsOf(const model::Timeline& timeline) const;
     static TimelineKey keyOf(const Instance* owner);
     // Tells the sink that every timeline in and under 'instance' is gone.
     void reportRemoved(const Instance& instance);

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -310,26 +311,63 @@ TEST(LoadMovie, TargetHearsLoadAndOldContentUnloads)
               (Lines{"child /holder", "dot dotted", "same root true", "kid unload", "mark undefined"}));
 }
 
-// The video player of the corpus loads its skin from the file beside it
-// with MovieClipLoader; with the skin, its controls draw under the video.
-TEST(LoadMovieCorpus, VideoPlayerDrawsItsSkin)
+// The video player of the corpus, run in 'folder' for 'ticks' ticks.
+QImage videoPlayerPicture(const QString& folder, int ticks, DiagnosticLog& diagnostics)
 {
-    const QString corpus = corpusDir();
-    const QString path = QDir(corpus).filePath(QStringLiteral("mj_netstream_h264.swf"));
-    if (corpus.isEmpty() || !QFile::exists(path) || !QFile::exists(QDir(corpus).filePath(QStringLiteral("ClearOverAll.swf"))))
-        GTEST_SKIP() << "mj_netstream_h264.swf and its skin are not in the corpus folder";
     TraceLog log;
-    DiagnosticLog diagnostics;
-    log.folder = corpus.toStdString();
+    log.folder = folder.toStdString();
     engine::StageOptions options;
     options.scripts = std::make_unique<engine::script::VmScriptHost>(log, diagnostics);
     options.diagnostics = &diagnostics;
-    engine::Stage stage(engine::model::loadMovieFile(path), std::move(options));
-    for (int i = 0; i < 30; ++i)
+    engine::Stage stage(engine::model::loadMovieFile(QDir(folder).filePath(QStringLiteral("mj_netstream_h264.swf"))),
+                        std::move(options));
+    for (int i = 0; i < ticks; ++i)
         stage.advance();
-    EXPECT_FALSE(std::any_of(diagnostics.messages.begin(), diagnostics.messages.end(),
-                             [](const std::string& m) { return m.find("ClearOverAll") != std::string::npos; }))
-        << "the skin loads";
+    return stage.renderImage(QSize(300, 225)).convertToFormat(QImage::Format_RGB32);
+}
+
+// How far apart two pictures are over a band of rows, on average per channel.
+double meanDifference(const QImage& a, const QImage& b, int top, int bottom)
+{
+    double sum = 0;
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            count += 3;
+        }
+    return sum / count;
+}
+
+// The video player of the corpus loads its skin from the file beside it
+// with MovieClipLoader: its control bar lies over the bottom of the video.
+// The same player without the skin file shows the same video bare.
+TEST(LoadMovieCorpus, VideoPlayerDrawsItsSkinOverTheVideo)
+{
+    const QString corpus = corpusDir();
+    const char* const files[] = {"mj_netstream_h264.swf", "03_03_04a_video.flv", "ClearOverAll.swf"};
+    for (const char* file : files)
+        if (corpus.isEmpty() || !QFile::exists(QDir(corpus).filePath(QString::fromLatin1(file))))
+            GTEST_SKIP() << file << " is not in the corpus folder";
+    QTemporaryDir bare;
+    for (const char* file : {files[0], files[1]})
+        ASSERT_TRUE(QFile::copy(QDir(corpus).filePath(QString::fromLatin1(file)), bare.filePath(QString::fromLatin1(file))));
+
+    constexpr int Ticks = 30;
+    DiagnosticLog skinned;
+    const QImage withSkin = videoPlayerPicture(corpus, Ticks, skinned);
+    DiagnosticLog missing;
+    const QImage withoutSkin = videoPlayerPicture(bare.path(), Ticks, missing);
+
+    EXPECT_TRUE(std::none_of(skinned.messages.begin(), skinned.messages.end(),
+                             [](const std::string& m) { return m.find("loadMovie") != std::string::npos; }));
+    EXPECT_TRUE(std::any_of(missing.messages.begin(), missing.messages.end(),
+                            [](const std::string& m) { return m.find("ClearOverAll.swf") != std::string::npos; }));
+    // The video fills the stage in both; the bar covers rows 180 to 215.
+    EXPECT_LT(meanDifference(withSkin, withoutSkin, 30, 160), 3.0) << "the same video above the bar";
+    EXPECT_GT(meanDifference(withSkin, withoutSkin, 185, 212), 20.0) << "the control bar over its bottom";
 }
 
 } // namespace
