@@ -50,12 +50,13 @@ void MovieLoads::request(Target target, std::string url, Object* loader)
 std::vector<Object*> MovieLoads::held() const
 {
     std::vector<Object*> out;
-    for (const Request& r : pending_) {
-        if (r.target.clip)
-            out.push_back(r.target.clip);
-        if (r.loader)
-            out.push_back(r.loader);
-    }
+    for (const auto* requests : {&pending_, &due_})
+        for (const Request& r : *requests) {
+            if (r.target.clip)
+                out.push_back(r.target.clip);
+            if (r.loader)
+                out.push_back(r.loader);
+        }
     return out;
 }
 
@@ -63,11 +64,13 @@ void MovieLoads::deliver()
 {
     if (pending_.empty())
         return;
-    // Requests that these loads' scripts make wait for the next tick.
-    const std::vector<Request> due = std::move(pending_);
+    // Requests that these loads' scripts make wait for the next tick; the
+    // due ones stay held while scripts run between them.
+    due_ = std::move(pending_);
     pending_.clear();
-    for (const Request& request : due)
-        carryOut(request);
+    for (std::size_t i = 0; i < due_.size(); ++i)
+        carryOut(Request(due_[i]));
+    due_.clear();
 }
 
 void MovieLoads::tell(Object* loader, const char* event, Object* clip, std::span<const Value> more)

@@ -61,6 +61,7 @@ private:
     Vm& vm_;
     DisplayBinding& display_;
     std::vector<Request> pending_;
+    std::vector<Request> due_; // being carried out
 };
 
 } // namespace engine::script

@@ -106,6 +106,7 @@ QByteArray childMovie()
         push 5, "d", "dot", 3, "this"; getVariable; push "attachMovie"; callMethod; pop
         push "dot "; push "this"; getVariable; push "d"; getMember; push "kind"; getMember; add2; trace
         push "same root "; push "_root"; getVariable; push "_level0"; getVariable; equals2; add2; trace
+        push "this"; getVariable; push "rootOf"; function () { push "_root"; getVariable; return } setMember
         stop
     )"));
     movie.showFrame();
@@ -220,6 +221,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         LoadCase{"ClipMethod", R"(push "child.swf", 1, "holder"; getVariable; push "loadMovie"; callMethod; pop)", "",
                  ChildInHolder, true, false},
+        LoadCase{"LockRootMakesTheClipTheRootOfItsScripts",
+                 R"(push "child.swf", 1, "holder"; getVariable; push "loadMovie"; callMethod; pop)",
+                 R"(push "locked "; push 0, "holder"; getVariable; push "rootOf"; callMethod; push "holder"; getVariable; equals2; add2; trace
+                    push "holder"; getVariable; push "_lockroot", true; setMember
+                    push "locked "; push 0, "holder"; getVariable; push "rootOf"; callMethod; push "holder"; getVariable; equals2; add2; trace)",
+                 {"child /holder", "dot dotted", "same root true", "locked false", "locked true"}, true, false},
         LoadCase{"GetUrl2WithClipTarget", R"(push "child.swf", "holder"; getUrl2 0x40)", "", ChildInHolder, true,
                  false},
         LoadCase{"GetUrlToLevel", R"(getUrl "child.swf", "_level1")",
@@ -250,15 +257,26 @@ std::string loadClip(const std::string& url)
         + "\", 2, \"loader\"; getVariable; push \"loadClip\"; callMethod; pop\n";
 }
 
-TEST(MovieClipLoader, TellsItsListenerEachStepInOrder)
+// Once loaded, the host asks for the progress (a local file arrives whole)
+// and unloads the clip again.
+TEST(MovieClipLoader, TellsItsListenerEachStepInOrderAndUnloads)
 {
     LoadStage run;
-    run.start(hostMovie(loadClip("child.swf")));
+    run.start(hostMovie(loadClip("child.swf"), R"(
+        push "holder"; getVariable; push 1, "loader"; getVariable; push "getProgress"; callMethod
+        push "p"; stackSwap; setVariable
+        push "bytes "; push "p"; getVariable; push "bytesLoaded"; getMember; push "p"; getVariable; push "bytesTotal"; getMember; equals2; add2;
+        push " "; add2; push "p"; getVariable; push "bytesTotal"; getMember; push 0; greater; add2; trace
+        push "holder"; getVariable; push 1, "loader"; getVariable; push "unloadClip"; callMethod; pop
+    )"));
     EXPECT_EQ(run.takeTraces(), Lines{"asked"});
     run.ticks(1);
     EXPECT_EQ(run.takeTraces(), (Lines{"start holder", "progress true", "complete", "child /holder", "dot dotted",
-                                       "same root true", "init dotted"}));
+                                       "same root true", "init dotted", "bytes true true"}));
     EXPECT_TRUE(pixelNear(run.stage->renderImage(QSize(StageWidth, StageHeight)), HolderX + 15, HolderY + 15, Red, 8));
+    run.ticks(1);
+    EXPECT_TRUE(pixelNear(run.stage->renderImage(QSize(StageWidth, StageHeight)), HolderX + 15, HolderY + 15, White, 8))
+        << "unloadClip empties the holder on the next tick";
 }
 
 struct RefusalCase {
@@ -309,6 +327,24 @@ TEST(LoadMovie, TargetHearsLoadAndOldContentUnloads)
     // Variables set before the load are gone, onLoad with them.
     EXPECT_EQ(run.takeTraces(),
               (Lines{"child /holder", "dot dotted", "same root true", "kid unload", "mark undefined"}));
+}
+
+// A goto of the host back to where the holder was placed keeps the holder,
+// and with it the movie loaded into it.
+TEST(LoadMovie, HostGotoBackKeepsTheLoadedClip)
+{
+    LoadStage run;
+    run.start(hostMovie(R"(
+        push "_global"; getVariable; push "once"; getMember; if Done
+        push "_global"; getVariable; push "once", true; setMember
+        push "child.swf", 1, "holder"; getVariable; push "loadMovie"; callMethod; pop
+        Done:
+    )",
+                        "gotoFrame 0"));
+    run.ticks(3);
+    EXPECT_EQ(run.takeTraces(), (Lines{"asked", "child /holder", "dot dotted", "same root true", "asked"}));
+    EXPECT_EQ(run.stage->currentFrame(), 0);
+    EXPECT_TRUE(pixelNear(run.stage->renderImage(QSize(StageWidth, StageHeight)), HolderX + 15, HolderY + 15, Red, 8));
 }
 
 // The video player of the corpus, run in 'folder' for 'ticks' ticks.
