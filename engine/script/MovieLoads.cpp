@@ -94,6 +94,12 @@ void MovieLoads::carryOut(const Request& request)
         return;
     }
     io::Diagnostics& diagnostics = vm_.diagnostics();
+    if (display_.isRoot(clip)) {
+        diagnostics.report("script", "loadMovie: '" + request.url + "' cannot replace the movie this player plays");
+        const Value reason = vm_.str(kLoadNeverCompleted);
+        tell(request.loader, "onLoadError", clip, std::span(&reason, 1));
+        return;
+    }
     tell(request.loader, "onLoadStart", clip);
     const std::optional<std::string> path = fileBesideMovie(vm_.host().movieFolder(), request.url);
     const std::optional<std::string> bytes = path ? readBesideMovie(vm_.host().movieFolder(), *path) : std::nullopt;
