@@ -2,6 +2,8 @@
 
 #include "Character.h"
 
+#include <QRectF>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -39,6 +41,9 @@ struct VideoStream : Character {
     bool smoothing = false;
     std::uint8_t codec = 0; // a VideoCodec value when the stream is usable
     std::vector<VideoPacket> packets;
+
+    // The rectangle the stream's pictures are stretched over, twips.
+    QRectF bounds() const { return QRectF(0, 0, width * 20.0, height * 20.0); }
 
     // The index in 'packets' of the packet that shows at 'frameNumber': the
     // last one numbered at or before it, since a stream without a packet for

@@ -21,12 +21,14 @@
 #include "model/Bitmap.h"
 #include "model/MorphShape.h"
 #include "timeline/Instance.h"
+#include "timeline/LoadedMovie.h"
 
 #include <QPaintDevice>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace engine::render {
@@ -361,7 +363,12 @@ void DisplayListPainter::paintContent(const timeline::Instance& instance, const 
         if (const auto& drawing = instance.runtime.drawing; drawing && !drawing->empty())
             paintShape(*m_cache.drawnShape(drawing->shape()), instanceToDevice, cx);
         // A button's list holds the characters of its shown state.
-        if (!paintSliced(instance, instanceToDevice, cx, level))
+        if (const timeline::LoadedMovie* loaded = timeline::loadedMovieOf(instance)) {
+            // A loaded movie's objects name bitmaps of its own dictionary.
+            const model::Dictionary* outer = std::exchange(m_characters, &loaded->movie->characters);
+            paintList(instance.nested.displayList, instanceToDevice, cx, level + 1);
+            m_characters = outer;
+        } else if (!paintSliced(instance, instanceToDevice, cx, level))
             paintList(instance.nested.displayList, instanceToDevice, cx, level + 1);
         break;
     case model::CharacterKind::MorphShape:

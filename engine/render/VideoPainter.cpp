@@ -22,7 +22,7 @@ bool drawsAtActualSize(const QTransform& pictureToDevice)
 
 QRectF videoRect(const model::VideoStream& stream)
 {
-    return QRectF(0, 0, stream.width * 20.0, stream.height * 20.0);
+    return stream.bounds();
 }
 
 void paintVideoPicture(QPainter& painter, const model::VideoStream& stream, const QImage& picture,

@@ -31,6 +31,7 @@ void installXmlLibrary(Vm& vm);
 void installSharedObjectLibrary(Vm& vm);
 void installSoundLibrary(Vm& vm);
 void installMediaLibrary(Vm& vm);
+void installMovieClipLoaderLibrary(Vm& vm);
 
 // Gives 'o' addListener, removeListener and broadcastMessage, as
 // AsBroadcaster.initialize does.

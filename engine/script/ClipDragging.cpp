@@ -44,6 +44,8 @@ std::string DisplayBinding::slashPath(Object* clip)
         std::optional<Clip> found = resolve(clip);
         if (!found || !found->instance)
             break;
+        if (const std::optional<int> level = levelOf(clip))
+            return "_level" + std::to_string(*level) + path;
         path = "/" + found->instance->placement.name + path;
         clip = found->parent;
     }

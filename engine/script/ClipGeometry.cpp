@@ -4,6 +4,7 @@
 #include "model/MorphShape.h"
 #include "model/Shape.h"
 #include "model/Text.h"
+#include "model/VideoStream.h"
 #include "timeline/Instance.h"
 
 namespace engine::script {
@@ -28,6 +29,8 @@ QRectF contentBounds(const timeline::Instance& instance)
         return static_cast<const model::Text&>(*character).bounds;
     case model::CharacterKind::EditText:
         return timeline::fieldLook(instance)->bounds;
+    case model::CharacterKind::Video:
+        return static_cast<const model::VideoStream&>(*character).bounds();
     case model::CharacterKind::Sprite:
     case model::CharacterKind::Button: {
         QRectF united;

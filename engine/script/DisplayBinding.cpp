@@ -1,5 +1,8 @@
 #include "DisplayBinding.h"
 
+#include "ClipEvents.h"
+
+#include "MovieLoads.h"
 #include "TextFields.h"
 #include "Vm.h"
 #include "model/EditText.h"
@@ -85,7 +88,10 @@ private:
     std::unique_ptr<timeline::TimelineControl> inner_;
 };
 
-DisplayBinding::DisplayBinding(Vm& vm) : vm_(vm), fields_(std::make_unique<TextFields>(vm, *this)) {}
+DisplayBinding::DisplayBinding(Vm& vm)
+    : vm_(vm), fields_(std::make_unique<TextFields>(vm, *this)), loads_(std::make_unique<MovieLoads>(vm, *this))
+{
+}
 
 DisplayBinding::~DisplayBinding() = default;
 
@@ -333,36 +339,65 @@ bool DisplayBinding::registerClass(std::string_view linkageName, Object* constru
 {
     if (!driver_)
         return false;
-    const auto& exports = driver_->movie().exports;
-    const auto symbol = exports.find(std::string(linkageName));
-    if (symbol == exports.end())
+    // The symbol is one of the movie whose script binds it.
+    const model::Movie& movie = running_.empty() ? driver_->movie() : movieOf(running_.back());
+    const auto symbol = movie.exports.find(std::string(linkageName));
+    if (symbol == movie.exports.end())
         return false;
-    if (auto old = classes_.find(symbol->second); old != classes_.end()) {
+    const SymbolKey key{&movie, symbol->second};
+    if (auto old = classes_.find(key); old != classes_.end()) {
         vm_.unpin(old->second.constructor);
         classes_.erase(old);
     }
     if (constructor && constructor->isCallable()) {
         vm_.pin(constructor);
-        classes_.emplace(symbol->second, BoundClass{constructor, driver_->lastSerial()});
+        classes_.emplace(key, BoundClass{constructor, driver_->lastSerial()});
     }
     return true;
 }
 
+DisplayBinding::SymbolKey DisplayBinding::symbolOf(const timeline::Instance& instance) const
+{
+    return {&driver_->movieOf(instance.character.get()), instance.characterId};
+}
+
+const DisplayBinding::BoundClass* DisplayBinding::classFor(const timeline::Instance& instance) const
+{
+    if (classes_.empty() || !instance.isSprite())
+        return nullptr;
+    const auto bound = classes_.find(symbolOf(instance));
+    // Instances made before the binding keep what they were.
+    return bound == classes_.end() || instance.serial <= bound->second.afterSerial ? nullptr : &bound->second;
+}
+
 void DisplayBinding::constructPlaced(const timeline::Instance& instance)
 {
-    if (!classes_.empty() && classes_.count(instance.characterId))
-        construct(objectOf(&instance), instance);
+    const BoundClass* bound = classFor(instance);
+    const model::SharedBytes actions = instance.placement.clipActions;
+    if (!bound || !actions) {
+        if (bound)
+            construct(objectOf(&instance), instance);
+        return;
+    }
+    Object* clip = objectOf(&instance);
+    // Authoring tools hand components their parameters in these two events,
+    // which run with the class's prototype in place (its setters take the
+    // parameters) and before its constructor.
+    if (Object* prototype = vm_.get(Value::object(bound->constructor), "prototype").asObject())
+        clip->proto = prototype;
+    runClipEvent(clip, actions, ClipConstruct);
+    runClipEvent(clip, actions, ClipInitialize);
+    // Those scripts may have moved the instance in memory.
+    if (std::optional<Clip> placed = resolve(clip); placed && placed->instance)
+        construct(clip, *placed->instance);
 }
 
 void DisplayBinding::construct(Object* clip, const timeline::Instance& instance)
 {
-    if (classes_.empty() || !clip || !instance.isSprite())
+    const BoundClass* bound = clip ? classFor(instance) : nullptr;
+    if (!bound || !constructed_.insert(instance.serial).second)
         return;
-    const auto bound = classes_.find(instance.characterId);
-    if (bound == classes_.end() || instance.serial <= bound->second.afterSerial ||
-        !constructed_.insert(instance.serial).second)
-        return;
-    const Value constructor = Value::object(bound->second.constructor);
+    const Value constructor = Value::object(bound->constructor);
     if (Object* prototype = vm_.get(constructor, "prototype").asObject())
         clip->proto = prototype;
     vm_.call(constructor, Value::object(clip), {});
@@ -451,6 +486,11 @@ Object* DisplayBinding::clipAtPath(std::string_view path)
         path = end == std::string_view::npos ? std::string_view() : path.substr(end + 1);
         if (segment.empty() || segment == "_root" || segment == "_level0")
             continue;
+        if (const std::optional<int> level = levelNumber(segment)) {
+            Object* levelClip = levelObject(*level);
+            at = levelClip ? Value::object(levelClip) : Value();
+            continue;
+        }
         at = vm_.get(at, segment);
     }
     Object* clip = at.asObject();
@@ -544,7 +584,10 @@ Value DisplayBinding::readPath(Object* base, std::string_view path, Object** hol
             at = vm_.get(at, "_parent");
         else if (segment == "_root" || segment == "_level0")
             at = Value::object(rootObject_);
-        else
+        else if (const std::optional<int> level = levelNumber(segment)) {
+            Object* levelClip = levelObject(*level);
+            at = levelClip ? Value::object(levelClip) : Value();
+        } else
             at = vm_.get(at, segment);
     }
     *holder = at.asObject();

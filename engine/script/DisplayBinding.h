@@ -16,16 +16,19 @@
 #include <QTransform>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace engine::model {
 struct Character;
+struct Movie;
 struct Timeline;
 }
 namespace engine::timeline {
@@ -35,10 +38,12 @@ class TimelineDriver;
 struct Instance;
 struct TimelineState;
 class Drawing;
+struct LoadedMovie;
 }
 
 namespace engine::script {
 
+class MovieLoads;
 class Object;
 class TextFields;
 class Vm;
@@ -144,6 +149,26 @@ public:
     Object* clipAtPath(std::string_view path);
 
 
+    // Movies loaded at run time (ClipLoading.cpp). Requests wait in
+    // loads() for the next tick.
+    MovieLoads& loads();
+    // Replaces a clip's content by a loaded movie, which plays its first
+    // frame at once; null when the clip is gone.
+    Object* loadInto(Object* clip, std::shared_ptr<const model::Movie> movie, std::string url);
+    // The same for a level (1 and up), made when it is not there yet.
+    Object* loadLevel(int level, std::shared_ptr<const model::Movie> movie, std::string url);
+    // A level's root clip (0: the root), or null when nothing is loaded there.
+    Object* levelObject(int level);
+    // The level number of a level's root clip (0: the root); none for others.
+    std::optional<int> levelOf(Object* clip);
+    // Empties a clip (a level goes away).
+    void unload(Object* clip);
+    // The movie whose dictionary and address a clip's content comes from.
+    const model::Movie& movieOf(Object* clip);
+    std::string urlOf(Object* clip);
+    // What _root means in a script of 'clip'.
+    Object* rootFor(Object* clip);
+
     // Button characters as script objects: whether one is enabled, and its
     // handler for a transition (a ButtonCondition).
     bool buttonEnabled(const timeline::Instance& button) const;
@@ -187,6 +212,8 @@ private:
     bool isButtonLike(Object* clip, const model::SharedBytes& actions);
     Object* buttonAt(QPointF stagePoint);
     void loadsAndUnloads();
+    const timeline::LoadedMovie* loadedMovieAround(Object* clip);
+    void clearVariables(Object* clip);
 
     struct Link {
         std::uint32_t serial = 0;
@@ -235,6 +262,8 @@ private:
     std::unordered_set<std::uint32_t> fieldsSeen_; // fields whose variable got their first text
     std::unordered_map<std::uint32_t, std::string> boundValues_; // what each bound field last showed
     std::unique_ptr<TextFields> fields_;
+    std::unique_ptr<MovieLoads> loads_;
+    bool anyLoaded_ = false; // whether any movie was loaded at run time
     struct Drag {
         Object* clip = nullptr;
         QPointF offset; // from the pointer to the clip's origin, parent twips
@@ -250,7 +279,12 @@ private:
         Object* constructor;
         std::uint32_t afterSerial; // instances made before the binding keep their class
     };
-    std::unordered_map<std::uint16_t, BoundClass> classes_; // by character id
+    // A symbol: its movie (the player's own or a loaded one) and character id.
+    using SymbolKey = std::pair<const model::Movie*, std::uint16_t>;
+    SymbolKey symbolOf(const timeline::Instance& instance) const;
+    // The class an instance gets, if its symbol has one.
+    const BoundClass* classFor(const timeline::Instance& instance) const;
+    std::map<SymbolKey, BoundClass> classes_;
     std::unordered_set<std::uint32_t> constructed_;      // instance serials
     Object* hovered_ = nullptr;
     Object* pressed_ = nullptr;

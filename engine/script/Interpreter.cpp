@@ -2,6 +2,7 @@
 
 #include "DisplayBinding.h"
 #include "FunctionCode.h"
+#include "MovieLoads.h"
 #include "Frame.h"
 #include "NumberText.h"
 #include "ScriptAbort.h"
@@ -33,6 +34,9 @@ constexpr std::size_t kMaxCallArguments = 65536;
 // GotoFrame2 and Try flag bits.
 constexpr int kGotoPlay = 0x01;
 constexpr int kGotoSceneBias = 0x02;
+// GetURL2's flags: the target names a clip; the request loads variables.
+constexpr int kGetUrlLoadTarget = 0x40;
+constexpr int kGetUrlLoadVariables = 0x80;
 constexpr int kTryHasCatch = 0x01;
 constexpr int kTryHasFinally = 0x02;
 constexpr int kTryCatchInRegister = 0x04;
@@ -398,6 +402,29 @@ Value Vm::resolveTarget(Frame& frame, std::string_view path)
     return current;
 }
 
+bool Vm::loadIntoTarget(Frame& frame, std::string url, std::string_view target, bool targetIsClip)
+{
+    constexpr std::string_view fsCommand = "fscommand:";
+    if (!display_ || !display_->attached()
+        || (url.size() >= fsCommand.size() && sameNameIgnoringCase(std::string_view(url).substr(0, fsCommand.size()), fsCommand)))
+        return false;
+    if (std::optional<int> level = levelNumber(target)) {
+        if (*level == 0 || *level > kMaxLevel)
+            diagnostics_.report("script", "loadMovie: only levels 1 to " + std::to_string(kMaxLevel) + " take a movie");
+        else
+            display_->loads().request({nullptr, *level}, std::move(url));
+        return true;
+    }
+    if (!targetIsClip)
+        return false;
+    Object* clip = resolveTarget(frame, target).asObject();
+    if (!clip || clip->kind != ObjectKind::Clip)
+        diagnostics_.report("script", "loadMovie: no clip at '" + std::string(target) + "'");
+    else
+        display_->loads().request({clip, 0}, std::move(url));
+    return true;
+}
+
 Value Vm::lookupName(Frame& frame, std::string_view name, Value* thisForCall)
 {
     bool cs = caseSensitive();
@@ -407,8 +434,14 @@ Value Vm::lookupName(Frame& frame, std::string_view name, Value* thisForCall)
             return frame.thisValue;
         if (is("_global") && version_ >= 6)
             return Value::object(global_);
-        if (is("_root") || is("_level0"))
+        if (is("_root"))
+            return Value::object(root_ ? (display_ ? display_->rootFor(frame.timeline) : root_) : frame.timeline);
+        if (is("_level0"))
             return Value::object(root_ ? root_ : frame.timeline);
+        if (std::optional<int> level = display_ ? levelNumber(name) : std::nullopt) {
+            Object* clip = display_->levelObject(*level);
+            return clip ? Value::object(clip) : Value();
+        }
     }
     Value out;
     if (frame.target && !frame.targetMissing && lookup(frame.target, name, Value::object(frame.target), out))
@@ -694,14 +727,16 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             PayloadReader r{p, p + length};
             std::string url = r.string();
             std::string target = r.string();
-            host_.getUrl(url, target, 0);
+            if (!loadIntoTarget(frame, url, target, false))
+                host_.getUrl(url, target, 0);
             break;
         }
         case Op::GetUrl2: { // GetURL2
             int flags = length >= 1 ? p[0] : 0;
             std::string target = popString();
             std::string url = popString();
-            host_.getUrl(url, target, flags);
+            if ((flags & kGetUrlLoadVariables) || !loadIntoTarget(frame, url, target, flags & kGetUrlLoadTarget))
+                host_.getUrl(url, target, flags);
             break;
         }
         // The SWF 4 clip actions are the clip methods under other names.

@@ -6,7 +6,9 @@
 #include "Builtins.h"
 #include "ClipGeometry.h"
 #include "DisplayBinding.h"
+#include "MovieLoads.h"
 #include "Vm.h"
+#include "io/Diagnostics.h"
 #include "model/Movie.h"
 #include "timeline/Instance.h"
 #include "timeline/TimelineDriver.h"
@@ -251,7 +253,10 @@ Value setName(CallContext& c)
 Value getParent(CallContext& c)
 {
     std::optional<Clip> clip = thisClip(c);
-    return clip && clip->parent ? Value::object(clip->parent) : Value();
+    // A level's root has no parent, though its clip hangs under the root.
+    if (!clip || !clip->parent || c.vm.display()->levelOf(c.thisObject()))
+        return {};
+    return Value::object(clip->parent);
 }
 
 Value getTarget(CallContext& c)
@@ -290,7 +295,11 @@ Value getNextHighestDepth(CallContext& c)
     if (!clip || !clip->state)
         return {};
     const timeline::DisplayList& list = clip->state->displayList;
-    const int highest = list.empty() ? -1 : int(list.depthAt(list.size() - 1)) - kScriptDepthOffset;
+    // Levels hang at the top of the root's list but are none of its children.
+    std::size_t end = list.size();
+    while (!clip->instance && end > 0 && list.depthAt(end - 1) > kFirstLevelDepth)
+        --end;
+    const int highest = end == 0 ? -1 : int(list.depthAt(end - 1)) - kScriptDepthOffset;
     return Value::number(std::max(0, highest + 1));
 }
 
@@ -333,8 +342,7 @@ Value makeChild(CallContext& c, Object* parent, std::uint16_t characterId,
         return {};
     Object* clip = display->insert(parent, *depth, std::move(*made));
     initialise(c, clip, init);
-    if (std::optional<Clip> placed = display->resolve(clip); placed && placed->instance)
-        display->construct(clip, *placed->instance);
+    // Its class, if its symbol has one, comes with its first frame's objects.
     display->showFirstFrame(clip);
     return clip ? Value::object(clip) : Value();
 }
@@ -344,11 +352,15 @@ Value attachMovie(CallContext& c)
     DisplayBinding* display = c.vm.display();
     if (!display || !display->attached())
         return {};
-    const model::Movie& movie = display->driver()->movie();
+    // A clip inside a loaded movie attaches that movie's symbols.
+    const model::Movie& movie = display->movieOf(c.thisObject());
     auto it = movie.exports.find(c.vm.toString(c.arg(0)));
     if (it == movie.exports.end())
         return {};
-    return makeChild(c, c.thisObject(), it->second, nullptr, c.vm.toString(c.arg(1)), c.arg(2), c.arg(3));
+    auto symbol = movie.characters.find(it->second);
+    if (symbol == movie.characters.end() || !symbol->second)
+        return {};
+    return makeChild(c, c.thisObject(), it->second, symbol->second, c.vm.toString(c.arg(1)), c.arg(2), c.arg(3));
 }
 
 Value createEmptyMovieClip(CallContext& c)
@@ -494,7 +506,28 @@ Value hitTest(CallContext& c)
 
 Value getUrl(CallContext& c)
 {
-    return thisClip(c) ? c.vm.str(c.vm.host().movieUrl()) : Value();
+    return thisClip(c) ? c.vm.str(c.vm.display()->urlOf(c.thisObject())) : Value();
+}
+
+// ---- loading other movies into the clip
+
+Value loadMovie(CallContext& c)
+{
+    if (!thisClip(c))
+        return {};
+    const std::string url = c.vm.toString(c.arg(0));
+    if (url.empty())
+        c.vm.diagnostics().report("script", "loadMovie: no address given");
+    else
+        c.vm.display()->loads().request({c.thisObject(), 0}, url);
+    return {};
+}
+
+Value unloadMovie(CallContext& c)
+{
+    if (thisClip(c))
+        c.vm.display()->loads().request({c.thisObject(), 0}, {});
+    return {};
 }
 
 Value setMask(CallContext& c)
@@ -548,6 +581,8 @@ void installMovieClipLibrary(Vm& vm)
         {"getRect", getBounds},
         {"hitTest", hitTest},
         {"setMask", setMask},
+        {"loadMovie", loadMovie},
+        {"unloadMovie", unloadMovie},
     };
     for (auto [name, fn] : methods)
         vm.method(p, name, fn);

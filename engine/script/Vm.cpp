@@ -7,6 +7,7 @@
 #include "ScriptAbort.h"
 #include "ScriptSounds.h"
 #include "LocalFiles.h"
+#include "MovieLoads.h"
 #include "Utf16.h"
 #include "io/Diagnostics.h"
 
@@ -111,6 +112,9 @@ void Vm::collectGarbage()
         heap_.mark(cell);
     for (const auto& load : pendingLoads_)
         heap_.mark(load.first);
+    if (display_)
+        for (Object* o : display_->loads().held())
+            heap_.mark(o);
     for (const auto& t : timers_) {
         heap_.mark(t->function);
         heap_.mark(t->thisValue);

@@ -189,6 +189,9 @@ private:
     Value getVariable(Frame& frame, std::string_view name);
     void setVariable(Frame& frame, std::string_view name, Value value);
     Value resolveTarget(Frame& frame, std::string_view path);
+    // GetURL to a level or a clip: a movie load (an empty url unloads).
+    // False when the target names neither, for the host to open.
+    bool loadIntoTarget(Frame& frame, std::string url, std::string_view target, bool targetIsClip);
     bool splitPath(std::string_view name, std::string_view& target, std::string_view& member) const;
     Value lookupName(Frame& frame, std::string_view name, Value* thisForCall = nullptr);
     Object* defineFunction(Frame& frame, std::shared_ptr<const struct FunctionCode> code);

@@ -1,6 +1,7 @@
 #include "VmScriptHost.h"
 
 #include "ClipEvents.h"
+#include "MovieLoads.h"
 #include "ScriptSounds.h"
 #include "TextFields.h"
 #include "model/Movie.h"
@@ -100,6 +101,8 @@ void VmScriptHost::tickStarting()
         vm_.advanceClock(1000.0 / std::max(driver->movie().frameRate, 0.01));
     // Sounds that ended while the last frame was heard.
     vm_.sounds().step();
+    // Movies asked for during the last tick arrive now.
+    display_.loads().deliver();
     // What video files did since the last tick, before clips hear enterFrame.
     media_.deliver();
     display_.dispatchToAll(ClipEnterFrame, "onEnterFrame");

@@ -81,8 +81,9 @@ public:
     // moved the playhead of 'control' (the timeline then runs the actions of
     // the frame it landed on).
     virtual bool run(const ScriptCall& call, TimelineControl& control) = 0;
-    // A sprite was placed on a display list and its first frame is about to
-    // run: scripts may give it its class first.
+    // A sprite was placed on a display list and its first frame's objects
+    // are placed; its first frame's actions are about to run: scripts may
+    // give it its class first.
     virtual void placed(Instance& sprite) { (void)sprite; }
     // The player's live tree, which scripts reach by name and path; given
     // once, before the first frame runs, and outliving the host's use of it.

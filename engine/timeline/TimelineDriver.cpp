@@ -2,6 +2,7 @@
 
 #include "Checkpoints.h"
 #include "Instance.h"
+#include "LoadedMovie.h"
 #include "model/Button.h"
 #include "model/Sprite.h"
 
@@ -62,7 +63,7 @@ public:
         if (!m_driver.jump(m_state, m_timeline, frame, m_level))
             return false;
         m_moved = true;
-        if (FrameEventSink* events = m_driver.liveEvents())
+        if (FrameEventSink* events = m_driver.soundEventsOf(m_timeline))
             events->timelineJumped(TimelineDriver::keyOf(m_owner), m_timeline, m_state.frame);
         return true;
     }
@@ -100,6 +101,42 @@ TimelineDriver::TimelineDriver(const model::Movie& movie, PlayerLimits limits, P
 {
 }
 
+void TimelineDriver::adopt(std::shared_ptr<const LoadedMovie> loaded)
+{
+    const model::Movie* source = loaded->movie.get();
+    m_timelineSources[&loaded->timeline] = source;
+    m_characterSources[loaded.get()] = source;
+    for (const auto& [id, character] : source->characters) {
+        if (!character)
+            continue;
+        m_characterSources[character.get()] = source;
+        if (character->kind == model::CharacterKind::Sprite)
+            m_timelineSources[&static_cast<const model::Sprite&>(*character).timeline] = source;
+    }
+    m_adopted.push_back(std::move(loaded));
+}
+
+const model::Movie& TimelineDriver::movieOf(const model::Timeline& timeline) const
+{
+    if (m_timelineSources.empty())
+        return m_movie;
+    const auto it = m_timelineSources.find(&timeline);
+    return it == m_timelineSources.end() ? m_movie : *it->second;
+}
+
+FrameEventSink* TimelineDriver::soundEventsOf(const model::Timeline& timeline) const
+{
+    return &movieOf(timeline) == &m_movie ? liveEvents() : nullptr;
+}
+
+const model::Movie& TimelineDriver::movieOf(const model::Character* character) const
+{
+    if (m_characterSources.empty())
+        return m_movie;
+    const auto it = m_characterSources.find(character);
+    return it == m_characterSources.end() ? m_movie : *it->second;
+}
+
 TimelineKey TimelineDriver::keyOf(const Instance* owner)
 {
     return owner ? owner->serial : RootTimelineKey;
@@ -132,7 +169,11 @@ void TimelineDriver::start(TimelineState& state, const model::Timeline& timeline
     state = {};
     runInitActions(state, timeline, 0, level, owner);
     applyFrameTags(state, timeline, 0, level);
-    if (FrameEventSink* events = liveEvents())
+    // Scripts may give a new sprite its class now: its first frame's
+    // children are there for the constructor, its actions have not run.
+    if (owner && m_hosts.scripts && m_rebuilding == 0 && !movieOf(timeline).actionScript3)
+        m_hosts.scripts->placed(*owner);
+    if (FrameEventSink* events = soundEventsOf(timeline))
         events->frameEntered(keyOf(owner), timeline, 0);
     runFrameActions(state, timeline, level, owner);
 }
@@ -148,7 +189,7 @@ std::optional<Instance> TimelineDriver::instantiate(std::uint16_t characterId, i
                                                     std::shared_ptr<const model::Character> character)
 {
     if (!character)
-        return create(characterId, 0, level, placement);
+        return create(m_movie, characterId, 0, level, placement);
     if (m_budget == 0 || level + 1 > m_limits.maxNesting)
         return std::nullopt;
     Instance instance;
@@ -160,11 +201,11 @@ std::optional<Instance> TimelineDriver::instantiate(std::uint16_t characterId, i
     return instance;
 }
 
-std::optional<Instance> TimelineDriver::create(std::uint16_t characterId, int frame, int level,
-                                              model::Placement placement)
+std::optional<Instance> TimelineDriver::create(const model::Movie& source, std::uint16_t characterId, int frame,
+                                              int level, model::Placement placement)
 {
-    auto it = m_movie.characters.find(characterId);
-    if (it == m_movie.characters.end() || !it->second || m_budget == 0)
+    auto it = source.characters.find(characterId);
+    if (it == source.characters.end() || !it->second || m_budget == 0)
         return std::nullopt;
     Instance instance;
     instance.characterId = characterId;
@@ -184,8 +225,6 @@ void TimelineDriver::startNested(Instance& instance, int level)
 {
     instance.nested = {};
     if (const model::Sprite* sprite = asSprite(instance)) {
-        if (m_hosts.scripts && !m_movie.actionScript3 && m_rebuilding == 0)
-            m_hosts.scripts->placed(instance);
         start(instance.nested, sprite->timeline, level + 1, &instance);
     }
     else if (instance.isButton())
@@ -208,7 +247,7 @@ void TimelineDriver::showButtonState(Instance& button, int level)
         std::optional<Instance> child;
         if (kept && kept->characterId == record.characterId)
             child = *kept;
-        else if ((child = create(record.characterId, 0, level + 1, record.placement)))
+        else if ((child = create(movieOf(definition), record.characterId, 0, level + 1, record.placement)))
             startNested(*child, level + 1);
         if (!child)
             continue;
@@ -219,7 +258,8 @@ void TimelineDriver::showButtonState(Instance& button, int level)
     button.nested.playing = false;
 }
 
-void TimelineDriver::place(DisplayList& list, const model::PlaceObject& tag, int frame, int level)
+void TimelineDriver::place(DisplayList& list, const model::PlaceObject& tag, int frame, int level,
+                           const model::Movie& source)
 {
     Instance* existing = tag.move ? list.findMutable(tag.depth) : nullptr;
     if (!existing) {
@@ -229,7 +269,7 @@ void TimelineDriver::place(DisplayList& list, const model::PlaceObject& tag, int
             return;
         model::Placement placement;
         tag.applyTo(placement);
-        std::optional<Instance> instance = create(*tag.characterId, frame, level, std::move(placement));
+        std::optional<Instance> instance = create(source, *tag.characterId, frame, level, std::move(placement));
         if (!instance)
             return;
         list.insert(tag.depth, std::move(*instance));
@@ -243,7 +283,7 @@ void TimelineDriver::place(DisplayList& list, const model::PlaceObject& tag, int
         // Replacing the character keeps the placement but starts a new object.
         model::Placement placement = existing->placement;
         tag.applyTo(placement);
-        std::optional<Instance> fresh = create(*tag.characterId, frame, level, std::move(placement));
+        std::optional<Instance> fresh = create(source, *tag.characterId, frame, level, std::move(placement));
         if (fresh) {
             reportRemoved(*existing);
             existing->characterId = fresh->characterId;
@@ -264,9 +304,10 @@ void TimelineDriver::applyFrameTags(TimelineState& state, const model::Timeline&
 {
     if (frame < 0 || frame >= int(timeline.frames.size()))
         return;
+    const model::Movie& source = movieOf(timeline);
     for (const model::FrameTag& tag : timeline.frames[std::size_t(frame)].tags) {
         if (const auto* placeTag = std::get_if<model::PlaceObject>(&tag))
-            place(state.displayList, *placeTag, frame, level);
+            place(state.displayList, *placeTag, frame, level, source);
         else if (const auto* removeTag = std::get_if<model::RemoveObject>(&tag)) {
             if (const Instance* removed = state.displayList.find(removeTag->depth))
                 reportRemoved(*removed);
@@ -327,7 +368,7 @@ void TimelineDriver::advance(TimelineState& state, const model::Timeline& timeli
     const int next = state.frame + 1 < frameCount(timeline) ? state.frame + 1 : 0;
     runInitActions(state, timeline, next, level, owner);
     jump(state, timeline, next, level);
-    if (FrameEventSink* events = liveEvents())
+    if (FrameEventSink* events = soundEventsOf(timeline))
         events->frameEntered(keyOf(owner), timeline, state.frame);
     runFrameActions(state, timeline, level, owner);
 }
@@ -335,7 +376,7 @@ void TimelineDriver::advance(TimelineState& state, const model::Timeline& timeli
 void TimelineDriver::runFrameActions(TimelineState& state, const model::Timeline& timeline, int level,
                                      Instance* owner)
 {
-    if (m_movie.actionScript3 || !m_hosts.scripts)
+    if (!m_hosts.scripts || movieOf(timeline).actionScript3)
         return;
     // A script that jumps runs the script of the frame it lands on; jumps
     // that keep chasing each other are cut off.
@@ -348,10 +389,10 @@ void TimelineDriver::runFrameActions(TimelineState& state, const model::Timeline
 bool TimelineDriver::runInitActions(TimelineState& state, const model::Timeline& timeline, int frame, int level,
                                     Instance* owner)
 {
-    if (m_movie.actionScript3 || !m_hosts.scripts || frame < 0 || frame >= int(timeline.frames.size()))
+    if (!m_hosts.scripts || frame < 0 || frame >= int(timeline.frames.size()) || movieOf(timeline).actionScript3)
         return false;
     const model::Frame& reached = timeline.frames[std::size_t(frame)];
-    if (reached.initActions.empty() || !m_initialisedFrames.insert(frame).second)
+    if (reached.initActions.empty() || !m_initialisedFrames.emplace(&timeline, frame).second)
         return false;
     bool jumped = false;
     for (const model::InitAction& init : reached.initActions)
@@ -386,7 +427,7 @@ bool TimelineDriver::runActions(TimelineState& state, const model::Timeline& tim
     ScriptCall call;
     call.source = source;
     call.code = code;
-    call.swfVersion = m_movie.version;
+    call.swfVersion = movieOf(timeline).version;
     call.target = owner;
     call.level = level;
     m_hosts.scripts->run(call, control);

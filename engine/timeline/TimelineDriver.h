@@ -11,11 +11,15 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace engine::timeline {
 
 class Checkpoints;
 struct Instance;
+struct LoadedMovie;
 
 // Bounds that keep hostile movies (sprites placing themselves, gotos that
 // chase each other) from recursing or growing without end.
@@ -62,7 +66,16 @@ public:
 
     static int frameCount(const model::Timeline& timeline);
 
+    // The player's own movie.
     const model::Movie& movie() const { return m_movie; }
+    // Takes a movie loaded at run time: its timelines and buttons find their
+    // characters in its own dictionary from now on. The driver keeps it for
+    // the rest of its life, so objects and scripts may still point into it.
+    void adopt(std::shared_ptr<const LoadedMovie> loaded);
+    // The movie whose dictionary a timeline's tags (or a character's own
+    // records) name characters of: a loaded one, else the player's own.
+    const model::Movie& movieOf(const model::Timeline& timeline) const;
+    const model::Movie& movieOf(const model::Character* character) const;
     // Fills a button's own list with the characters of its current state;
     // characters the old and new state share stay as they were.
     void showButtonState(Instance& button, int level);
@@ -103,13 +116,18 @@ public:
     };
     // The sink, unless frames are being rebuilt.
     FrameEventSink* liveEvents() const { return m_rebuilding > 0 ? nullptr : m_hosts.events; }
+    // The sink for the frames 'timeline' shows. The sink knows the sounds
+    // of the player's own movie only, so loaded movies play silent rather
+    // than with the player's sounds of the same ids.
+    FrameEventSink* soundEventsOf(const model::Timeline& timeline) const;
     static TimelineKey keyOf(const Instance* owner);
     // Tells the sink that every timeline in and under 'instance' is gone.
     void reportRemoved(const Instance& instance);
 
 private:
-    void place(DisplayList& list, const model::PlaceObject& tag, int frame, int level);
-    std::optional<Instance> create(std::uint16_t characterId, int frame, int level, model::Placement placement);
+    void place(DisplayList& list, const model::PlaceObject& tag, int frame, int level, const model::Movie& source);
+    std::optional<Instance> create(const model::Movie& source, std::uint16_t characterId, int frame, int level,
+                                   model::Placement placement);
     // Init actions (main timeline only) run once, the first time their frame
     // is reached, before the frame's objects are placed: classes they bind to
     // symbols apply to those objects. True when they moved the playhead.
@@ -123,7 +141,11 @@ private:
     std::size_t m_budget = 0;
     std::uint32_t m_nextSerial = 0;
     int m_rebuilding = 0;
-    std::set<int> m_initialisedFrames; // main-timeline frames whose init actions ran
+    // Main-timeline frames whose init actions ran, per movie's main timeline.
+    std::set<std::pair<const model::Timeline*, int>> m_initialisedFrames;
+    std::vector<std::shared_ptr<const LoadedMovie>> m_adopted;
+    std::unordered_map<const model::Timeline*, const model::Movie*> m_timelineSources;
+    std::unordered_map<const model::Character*, const model::Movie*> m_characterSources;
     // Buttons have no frames; their children are advanced under this.
     model::Timeline m_buttonTimeline;
 };

@@ -659,3 +659,39 @@ TEST(TextFields, ScriptTextAndBoundVariablesReachTheField)
 }
 
 } // namespace
+
+namespace {
+
+constexpr std::uint32_t OnInitialize = 0x200, OnConstruct = 0x40000;
+
+// A component as authoring tools make it: a registered class whose setter
+// takes the parameters that the placement's construct and initialize
+// events give, and whose constructor reaches the clip's first-frame child.
+TEST(ClipScriptClasses, ParametersReachSettersBeforeTheConstructorWhichSeesChildren)
+{
+    MovieBuilder b;
+    b.addRect(Box, QRectF(0, 0, 200, 200), {255, 0, 0, 255});
+    b.addSprite(Clip, {{named(1, Box, "box"), script("push \"first frame\"; trace")}});
+    model::PlaceObject c = named(1, Clip, "c");
+    c.clipActions = clipActions({{OnConstruct, "push \"skin\", \"a.swf\"; setVariable"},
+                                 {OnInitialize, "push \"size\", 3; setVariable"}});
+    b.setRoot({{script(R"(function Ball() { push "made "; push "this"; getVariable; push "box"; getMember; push "_name"; getMember; add2;
+                              push " "; add2; push "this"; getVariable; push "size"; getMember; add2; trace }
+                          push "Ball"; getVariable; push "prototype"; getMember; push "__proto__", "MovieClip"; getVariable;
+                          push "prototype"; getMember; setMember
+                          push "Ball"; getVariable; push "prototype"; getMember; push "setSkin"
+                          function (v) { push "set "; push "v"; getVariable; add2; trace } setMember
+                          push "Ball"; getVariable; push "prototype"; getMember; push "setSkin"; getMember
+                          function () { } push "skin", 3, "Ball"; getVariable; push "prototype"; getMember
+                          push "addProperty"; callMethod; pop
+                          push "Ball"; getVariable; push "clipLink", 2, "Object"; getVariable;
+                          push "registerClass"; callMethod; pop)")},
+               {c},
+               {}});
+    b.movie().exports["clipLink"] = Clip;
+    ScriptedStage s(b.build());
+    s.stage->advance();
+    EXPECT_EQ(s.log.joined(), "set a.swf\nmade box 3\nfirst frame") << s.diagnostics.messages.size() << " diagnostics";
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+#pragma once
+
+// Movies that scripts load into clips and levels: loadMovie, loadMovieNum,
+// GetURL with a clip or level target, and MovieClipLoader; and unloading
+// them. A request waits for the start of the next tick, as a file arriving
+// in a real player would; then the file beside the movie is read and the
+// target's content is replaced (DisplayBinding::loadInto).
+
+#include "Value.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::script {
+
+class DisplayBinding;
+class Object;
+class Vm;
+
+// The first placement depth of the root's list that levels take: level N
+// sits at this depth plus N, above anything the root's timeline places and
+// below the script depths movies reach in practice.
+constexpr int kFirstLevelDepth = 0xFF00;
+constexpr int kMaxLevel = 0xFFFF - kFirstLevelDepth;
+
+// The number in "_level3" (any case); nothing for other names.
+std::optional<int> levelNumber(std::string_view name);
+
+class MovieLoads {
+public:
+    MovieLoads(Vm& vm, DisplayBinding& display);
+    MovieLoads(const MovieLoads&) = delete;
+    MovieLoads& operator=(const MovieLoads&) = delete;
+
+    // Where a movie goes: a clip, or a level when 'clip' is null.
+    struct Target {
+        Object* clip = nullptr;
+        int level = 0;
+    };
+    // An empty 'url' unloads. 'loader', a MovieClipLoader, hears how the
+    // load goes; it stays alive until then.
+    void request(Target target, std::string url, Object* loader = nullptr);
+    // Carries out the requests made before this tick.
+    void deliver();
+    // What scripts hold while requests wait: for the collector.
+    std::vector<Object*> held() const;
+
+private:
+    struct Request {
+        Target target;
+        std::string url;
+        Object* loader = nullptr;
+    };
+    void carryOut(const Request& request);
+    void tell(Object* loader, const char* event, Object* clip, std::span<const Value> more = {});
+
+    Vm& vm_;
+    DisplayBinding& display_;
+    std::vector<Request> pending_;
+    std::vector<Request> due_; // being carried out
+};
+
+} // namespace engine::script

@@ -1,0 +1,409 @@
+// Movies that scripts load into clips and levels from the host movie's
+// folder: loadMovie, GetURL forms with a clip or level target,
+// MovieClipLoader, unloading, and refusals. Each fixture folder holds a
+// host movie's folder "movie" (what it may read) and a file outside it.
+#include "ActionAssembler.h"
+#include "PixelChecks.h"
+#include "ScriptTestSupport.h"
+#include "SwfWriter.h"
+#include "TestPaths.h"
+#include "io/TagCode.h"
+#include "model/MovieLoader.h"
+#include "script/VmScriptHost.h"
+#include "stage/Stage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace florvane::test;
+
+namespace {
+
+constexpr int StageWidth = 200;
+constexpr int StageHeight = 150;
+constexpr int Twips = 20;
+// The host's empty clip "holder" sits here; what is loaded into it draws from there.
+constexpr int HolderX = 100;
+constexpr int HolderY = 60;
+
+constexpr Color Red{255, 0, 0, 255};
+constexpr Color Blue{0, 0, 255, 255};
+constexpr Color Green{0, 160, 0, 255};
+constexpr Color White{255, 255, 255, 255};
+
+using Lines = std::vector<std::string>;
+
+// DoAction bodies carry their own End action, which doAction() adds again.
+std::vector<std::uint8_t> code(const std::string& source)
+{
+    auto bytes = assembleActions(source);
+    bytes.pop_back();
+    return bytes;
+}
+
+ShapeDesc square(Color color, int sizePixels)
+{
+    ShapeDesc shape;
+    shape.rectangle(0, 0, sizePixels * Twips, sizePixels * Twips, shape.addSolidFill(color));
+    return shape;
+}
+
+std::vector<std::uint8_t> exportBody(std::uint16_t id, const std::string& name)
+{
+    BitWriter w;
+    w.u16(1);
+    w.u16(id);
+    w.string(name);
+    return w.data();
+}
+
+std::vector<std::uint8_t> initActionBody(std::uint16_t spriteId, const std::string& source)
+{
+    BitWriter w;
+    w.u16(spriteId);
+    w.bytes(assembleActions(source));
+    return w.data();
+}
+
+// The loaded movie: its own character 1 (a red square, where the host's
+// character 1 is blue), an exported green sprite "dot" with a class its init
+// actions bind, and a frame script that traces where it runs and attaches a dot.
+QByteArray childMovie()
+{
+    SwfWriter movie(8, 100, 100, 5);
+    movie.defineShape(1, square(Red, 20));
+    movie.defineShape(2, square(Green, 10));
+    TagList dot;
+    Placement inDot;
+    inDot.depth = 1;
+    inDot.character = 2;
+    dot.place(inDot);
+    dot.showFrame();
+    dot.end();
+    movie.defineSprite(3, dot);
+    movie.rawTag(engine::io::code(engine::io::TagCode::ExportAssets), exportBody(3, "dot"));
+    movie.rawTag(engine::io::code(engine::io::TagCode::DoInitAction), initActionBody(3, R"(
+        push "_global"; getVariable; push "Dot"; function () { } setMember
+        push "_global"; getVariable; push "Dot"; getMember; push "prototype"; getMember; push "kind", "dotted"; setMember
+        push "Dot"; getVariable; push "dot", 2, "Object"; getVariable; push "registerClass"; callMethod; pop
+    )"));
+    Placement red;
+    red.depth = 1;
+    red.character = 1;
+    movie.place(red);
+    movie.doAction(code(R"(
+        push "child "; push "this"; getVariable; push "_target"; getMember; add2; trace
+        push 5, "d", "dot", 3, "this"; getVariable; push "attachMovie"; callMethod; pop
+        push "dot "; push "this"; getVariable; push "d"; getMember; push "kind"; getMember; add2; trace
+        push "same root "; push "_root"; getVariable; push "_level0"; getVariable; equals2; add2; trace
+        push "this"; getVariable; push "rootOf"; function () { push "_root"; getVariable; return } setMember
+        stop
+    )"));
+    movie.showFrame();
+    movie.end();
+    return movie.toBytes();
+}
+
+// The host: a blue square of its own character 1 at the origin, an empty
+// clip "holder" at (HolderX, HolderY), and 'frameScript' on its first frame.
+// Frame 2 runs 'laterScript' once the first load has arrived; then it stops.
+QByteArray hostMovie(const std::string& frameScript, const std::string& laterScript = "")
+{
+    SwfWriter movie(8, StageWidth, StageHeight, 12);
+    movie.defineShape(1, square(Blue, 20));
+    TagList empty;
+    empty.showFrame();
+    empty.end();
+    movie.defineSprite(2, empty);
+    Placement blue;
+    blue.depth = 1;
+    blue.character = 1;
+    movie.place(blue);
+    Placement holder;
+    holder.depth = 5;
+    holder.character = 2;
+    holder.name = "holder";
+    holder.matrix = QTransform::fromTranslate(HolderX * Twips, HolderY * Twips);
+    movie.place(holder);
+    movie.doAction(code(frameScript + "\npush \"asked\"; trace"));
+    movie.showFrame();
+    movie.doAction(code(laterScript + "\nstop"));
+    movie.showFrame();
+    movie.end();
+    return movie.toBytes();
+}
+
+struct LoadStage {
+    QTemporaryDir root;
+    TraceLog log;
+    DiagnosticLog diagnostics;
+    std::unique_ptr<engine::Stage> stage;
+
+    LoadStage()
+    {
+        QDir(root.path()).mkdir(QStringLiteral("movie"));
+        write("movie/child.swf", childMovie());
+        write("outside.swf", childMovie());
+        write("movie/notes.swf", "these are notes, no movie");
+    }
+    void write(const char* name, const QByteArray& bytes) const
+    {
+        QFile file(root.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    void start(const QByteArray& host)
+    {
+        log.folder = root.filePath(QStringLiteral("movie")).toStdString();
+        engine::StageOptions options;
+        options.scripts = std::make_unique<engine::script::VmScriptHost>(log, diagnostics);
+        options.diagnostics = &diagnostics;
+        stage = std::make_unique<engine::Stage>(engine::model::loadMovie(host), std::move(options));
+    }
+    void ticks(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            stage->advance();
+    }
+    Lines takeTraces() { return std::exchange(log.lines, {}); }
+    bool reported(const std::string& part) const
+    {
+        return std::any_of(diagnostics.messages.begin(), diagnostics.messages.end(),
+                           [&](const std::string& m) { return m.find(part) != std::string::npos; });
+    }
+};
+
+struct LoadCase {
+    const char* name;
+    std::string script;      // the host's first frame
+    std::string laterScript; // the host's second frame, after the load
+    Lines traces;            // from the tick after the request on
+    bool drawsInHolder;      // the child's red square at the holder's place
+    bool drawsAtOrigin;      // the child's red square over the host's own, on a level
+};
+
+class LoadForms : public testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadForms, ArriveOnTheNextTickWithTheirOwnDictionary)
+{
+    const LoadCase& c = GetParam();
+    LoadStage run;
+    run.start(hostMovie(c.script, c.laterScript));
+    EXPECT_EQ(run.takeTraces(), Lines{"asked"}) << "nothing arrives inside the call";
+    run.ticks(2);
+    EXPECT_EQ(run.takeTraces(), c.traces);
+
+    const QImage image = run.stage->renderImage(QSize(StageWidth, StageHeight));
+    // The holder's matrix places the child's red square (its character 1,
+    // not the host's blue one) and its attached green dot.
+    EXPECT_TRUE(pixelNear(image, HolderX + 15, HolderY + 15, c.drawsInHolder ? Red : White, 8));
+    EXPECT_TRUE(pixelNear(image, HolderX + 5, HolderY + 5, c.drawsInHolder ? Green : White, 8));
+    // A level lies over the root at the stage's origin.
+    EXPECT_TRUE(pixelNear(image, 15, 15, c.drawsAtOrigin ? Red : Blue, 8));
+    EXPECT_TRUE(run.diagnostics.messages.empty()) << run.diagnostics.messages.front();
+}
+
+const Lines ChildInHolder{"child /holder", "dot dotted", "same root true"};
+const Lines ChildOnLevel{"child _level1", "dot dotted", "same root false"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Movies, LoadForms,
+    testing::Values(
+        LoadCase{"ClipMethod", R"(push "child.swf", 1, "holder"; getVariable; push "loadMovie"; callMethod; pop)", "",
+                 ChildInHolder, true, false},
+        LoadCase{"LockRootMakesTheClipTheRootOfItsScripts",
+                 R"(push "child.swf", 1, "holder"; getVariable; push "loadMovie"; callMethod; pop)",
+                 R"(push "locked "; push 0, "holder"; getVariable; push "rootOf"; callMethod; push "holder"; getVariable; equals2; add2; trace
+                    push "holder"; getVariable; push "_lockroot", true; setMember
+                    push "locked "; push 0, "holder"; getVariable; push "rootOf"; callMethod; push "holder"; getVariable; equals2; add2; trace)",
+                 {"child /holder", "dot dotted", "same root true", "locked false", "locked true"}, true, false},
+        LoadCase{"GetUrl2WithClipTarget", R"(push "child.swf", "holder"; getUrl2 0x40)", "", ChildInHolder, true,
+                 false},
+        LoadCase{"GetUrlToLevel", R"(getUrl "child.swf", "_level1")",
+                 R"(push "level "; push "_level1"; getVariable; push "_target"; getMember; add2; trace)",
+                 {"child _level1", "dot dotted", "same root false", "level _level1"}, false, true},
+        LoadCase{"GetUrl2ToLevel", R"(push "child.swf", "_level1"; getUrl2 0x00)", "", ChildOnLevel, false, true},
+        LoadCase{"UnloadClipAfterLoad", R"(push "child.swf", 1, "holder"; getVariable; push "loadMovie"; callMethod; pop)",
+                 R"(push 0, "holder"; getVariable; push "unloadMovie"; callMethod; pop)", ChildInHolder, false, false},
+        LoadCase{"UnloadByEmptyUrl", R"(push "child.swf", "holder"; getUrl2 0x40)",
+                 R"(push "", "holder"; getUrl2 0x40)", ChildInHolder, false, false},
+        LoadCase{"UnloadLevel", R"(getUrl "child.swf", "_level1")", R"(getUrl "", "_level1")", ChildOnLevel, false,
+                 false}),
+    [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+// A listener that traces MovieClipLoader's events for the holder.
+const char* const LoaderScript = R"(
+    push "loader", 0, "MovieClipLoader"; newObject; setVariable
+    push "loader"; getVariable; push "onLoadStart"; function (t) { push "start "; push "t"; getVariable; push "_name"; getMember; add2; trace } setMember
+    push "loader"; getVariable; push "onLoadProgress"; function (t, n, total) { push "progress "; push "n"; getVariable; push "total"; getVariable; equals2; add2; trace } setMember
+    push "loader"; getVariable; push "onLoadComplete"; function (t) { push "complete"; trace } setMember
+    push "loader"; getVariable; push "onLoadInit"; function (t) { push "init "; push "t"; getVariable; push "d"; getMember; push "kind"; getMember; add2; trace } setMember
+    push "loader"; getVariable; push "onLoadError"; function (t, code) { push "error "; push "code"; getVariable; add2; trace } setMember
+)";
+
+std::string loadClip(const std::string& url)
+{
+    return std::string(LoaderScript) + "push \"holder\"; getVariable; push \"" + url
+        + "\", 2, \"loader\"; getVariable; push \"loadClip\"; callMethod; pop\n";
+}
+
+// Once loaded, the host asks for the progress (a local file arrives whole)
+// and unloads the clip again.
+TEST(MovieClipLoader, TellsItsListenerEachStepInOrderAndUnloads)
+{
+    LoadStage run;
+    run.start(hostMovie(loadClip("child.swf"), R"(
+        push "holder"; getVariable; push 1, "loader"; getVariable; push "getProgress"; callMethod
+        push "p"; stackSwap; setVariable
+        push "bytes "; push "p"; getVariable; push "bytesLoaded"; getMember; push "p"; getVariable; push "bytesTotal"; getMember; equals2; add2;
+        push " "; add2; push "p"; getVariable; push "bytesTotal"; getMember; push 0; greater; add2; trace
+        push "holder"; getVariable; push 1, "loader"; getVariable; push "unloadClip"; callMethod; pop
+    )"));
+    EXPECT_EQ(run.takeTraces(), Lines{"asked"});
+    run.ticks(1);
+    EXPECT_EQ(run.takeTraces(), (Lines{"start holder", "progress true", "complete", "child /holder", "dot dotted",
+                                       "same root true", "init dotted", "bytes true true"}));
+    EXPECT_TRUE(pixelNear(run.stage->renderImage(QSize(StageWidth, StageHeight)), HolderX + 15, HolderY + 15, Red, 8));
+    run.ticks(1);
+    EXPECT_TRUE(pixelNear(run.stage->renderImage(QSize(StageWidth, StageHeight)), HolderX + 15, HolderY + 15, White, 8))
+        << "unloadClip empties the holder on the next tick";
+}
+
+struct RefusalCase {
+    const char* name;
+    const char* url;
+    const char* error; // what onLoadError hears
+    const char* report;
+};
+
+class LoadRefusals : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(LoadRefusals, FailWithADiagnosticAndOnLoadError)
+{
+    const RefusalCase& c = GetParam();
+    LoadStage run;
+    run.start(hostMovie(loadClip(c.url)));
+    run.ticks(2);
+    EXPECT_EQ(run.takeTraces(), (Lines{"asked", "start holder", std::string("error ") + c.error}));
+    EXPECT_TRUE(run.reported(c.report)) << run.diagnostics.messages.size();
+    EXPECT_TRUE(pixelNear(run.stage->renderImage(QSize(StageWidth, StageHeight)), HolderX + 15, HolderY + 15, White, 8))
+        << "the holder stays empty";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadRefusals,
+    testing::Values(RefusalCase{"OutsideTheFolder", "../outside.swf", "URLNotFound", "is no file in the movie's folder"},
+                    RefusalCase{"Missing", "missing.swf", "URLNotFound", "is no file in the movie's folder"},
+                    RefusalCase{"WebAddress", "http://example.com/child.swf", "URLNotFound",
+                                "is no file in the movie's folder"},
+                    RefusalCase{"NotAMovie", "notes.swf", "LoadNeverCompleted", "is no movie that can be read"}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// A loaded clip hears load again when its content arrives, and its old
+// children their unload.
+TEST(LoadMovie, TargetHearsLoadAndOldContentUnloads)
+{
+    LoadStage run;
+    run.start(hostMovie(R"(
+        push "holder"; getVariable; push "onLoad"; function () { push "holder load"; trace } setMember
+        push 1, "kid", 2, "holder"; getVariable; push "createEmptyMovieClip"; callMethod; pop
+        push "holder"; getVariable; push "kid"; getMember; push "onUnload"; function () { push "kid unload"; trace } setMember
+        push "holder"; getVariable; push "mark", 1; setMember
+        push "child.swf", 1, "holder"; getVariable; push "loadMovie"; callMethod; pop
+    )",
+                        R"(push "mark "; push "holder"; getVariable; push "mark"; getMember; typeOf; add2; trace)"));
+    EXPECT_EQ(run.takeTraces(), (Lines{"asked", "holder load"}));
+    run.ticks(2);
+    // Variables set before the load are gone, onLoad with them.
+    EXPECT_EQ(run.takeTraces(),
+              (Lines{"child /holder", "dot dotted", "same root true", "kid unload", "mark undefined"}));
+}
+
+// A goto of the host back to where the holder was placed keeps the holder,
+// and with it the movie loaded into it.
+TEST(LoadMovie, HostGotoBackKeepsTheLoadedClip)
+{
+    LoadStage run;
+    run.start(hostMovie(R"(
+        push "_global"; getVariable; push "once"; getMember; if Done
+        push "_global"; getVariable; push "once", true; setMember
+        push "child.swf", 1, "holder"; getVariable; push "loadMovie"; callMethod; pop
+        Done:
+    )",
+                        "gotoFrame 0"));
+    run.ticks(3);
+    EXPECT_EQ(run.takeTraces(), (Lines{"asked", "child /holder", "dot dotted", "same root true", "asked"}));
+    EXPECT_EQ(run.stage->currentFrame(), 0);
+    EXPECT_TRUE(pixelNear(run.stage->renderImage(QSize(StageWidth, StageHeight)), HolderX + 15, HolderY + 15, Red, 8));
+}
+
+// The video player of the corpus, run in 'folder' for 'ticks' ticks.
+QImage videoPlayerPicture(const QString& folder, int ticks, DiagnosticLog& diagnostics)
+{
+    TraceLog log;
+    log.folder = folder.toStdString();
+    engine::StageOptions options;
+    options.scripts = std::make_unique<engine::script::VmScriptHost>(log, diagnostics);
+    options.diagnostics = &diagnostics;
+    engine::Stage stage(engine::model::loadMovieFile(QDir(folder).filePath(QStringLiteral("mj_netstream_h264.swf"))),
+                        std::move(options));
+    for (int i = 0; i < ticks; ++i)
+        stage.advance();
+    return stage.renderImage(QSize(300, 225)).convertToFormat(QImage::Format_RGB32);
+}
+
+// How far apart two pictures are over a band of rows, on average per channel.
+double meanDifference(const QImage& a, const QImage& b, int top, int bottom)
+{
+    double sum = 0;
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            count += 3;
+        }
+    return sum / count;
+}
+
+// The video player of the corpus loads its skin from the file beside it
+// with MovieClipLoader: its control bar lies over the bottom of the video.
+// The same player without the skin file shows the same video bare.
+TEST(LoadMovieCorpus, VideoPlayerDrawsItsSkinOverTheVideo)
+{
+    const QString corpus = corpusDir();
+    const char* const files[] = {"mj_netstream_h264.swf", "03_03_04a_video.flv", "ClearOverAll.swf"};
+    for (const char* file : files)
+        if (corpus.isEmpty() || !QFile::exists(QDir(corpus).filePath(QString::fromLatin1(file))))
+            GTEST_SKIP() << file << " is not in the corpus folder";
+    QTemporaryDir bare;
+    for (const char* file : {files[0], files[1]})
+        ASSERT_TRUE(QFile::copy(QDir(corpus).filePath(QString::fromLatin1(file)), bare.filePath(QString::fromLatin1(file))));
+
+    constexpr int Ticks = 30;
+    DiagnosticLog skinned;
+    const QImage withSkin = videoPlayerPicture(corpus, Ticks, skinned);
+    DiagnosticLog missing;
+    const QImage withoutSkin = videoPlayerPicture(bare.path(), Ticks, missing);
+
+    EXPECT_TRUE(std::none_of(skinned.messages.begin(), skinned.messages.end(),
+                             [](const std::string& m) { return m.find("loadMovie") != std::string::npos; }));
+    EXPECT_TRUE(std::any_of(missing.messages.begin(), missing.messages.end(),
+                            [](const std::string& m) { return m.find("ClearOverAll.swf") != std::string::npos; }));
+    // The video fills the stage in both; the bar covers rows 180 to 215.
+    EXPECT_LT(meanDifference(withSkin, withoutSkin, 30, 160), 3.0) << "the same video above the bar";
+    EXPECT_GT(meanDifference(withSkin, withoutSkin, 185, 212), 20.0) << "the control bar over its bottom";
+}
+
+} // namespace
