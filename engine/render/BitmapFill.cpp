@@ -56,7 +56,8 @@ std::pair<const QImage&, double> imageFor(const model::Bitmap& bitmap, const mod
 } // namespace
 
 void paintBitmapFill(QPainter& painter, const QPainterPath& path, const model::Bitmap& bitmap,
-                     const model::FillStyle& fill, const model::ColorTransform& cx, RenderCache& cache)
+                     const model::FillStyle& fill, const model::ColorTransform& cx, RenderCache& cache,
+                     bool smoothing)
 {
     const auto [image, opacity] = imageFor(bitmap, cx, cache);
     bool invertible = false;
@@ -66,7 +67,7 @@ void paintBitmapFill(QPainter& painter, const QPainterPath& path, const model::B
 
     painter.save();
     painter.setOpacity(painter.opacity() * opacity);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, fill.bitmapSmoothed);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, fill.bitmapSmoothed && smoothing);
     if (fill.bitmapRepeats) {
         QBrush brush(image);
         brush.setTransform(fill.matrix);

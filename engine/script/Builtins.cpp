@@ -41,6 +41,7 @@ void installBuiltins(Vm& vm)
     installSharedObjectLibrary(vm);
     installSoundLibrary(vm);
     installMediaLibrary(vm);
+    installContextMenuLibrary(vm);
 }
 
 std::size_t relativePosition(Vm& vm, Value v, std::size_t length, std::size_t fallback)

@@ -1,5 +1,6 @@
 // The action interpreter: runs action records straight from their bytes.
 
+#include "Builtins.h"
 #include "DisplayBinding.h"
 #include "FunctionCode.h"
 #include "Frame.h"
@@ -621,7 +622,8 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             if (auto* c = control())
                 c->stop();
             break;
-        case Op::ToggleQuality: // the picture is always drawn at its best
+        case Op::ToggleQuality:
+            toggleQuality(*this);
             break;
         case Op::StopSounds:
             if (auto* c = control())
@@ -694,6 +696,7 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             PayloadReader r{p, p + length};
             std::string url = r.string();
             std::string target = r.string();
+            heedPlayerCommand(*this, url, target);
             host_.getUrl(url, target, 0);
             break;
         }
@@ -701,6 +704,7 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             int flags = length >= 1 ? p[0] : 0;
             std::string target = popString();
             std::string url = popString();
+            heedPlayerCommand(*this, url, target);
             host_.getUrl(url, target, flags);
             break;
         }
