@@ -184,7 +184,7 @@ QRegion Stage::takeDamage(const QRectF& area, render::ScaleMode mode)
     // Another area, mode, alignment or zoom moves everything; another
     // quality redraws every edge.
     const QTransform view = viewTransform(area, mode);
-    if (!m_damageBase || m_damageArea != area || m_damageView != view || m_damageQuality != quality() || videoChanged
+    if (!m_damageBase || m_damageArea != area || m_damageMode != mode || m_damageView != view || m_damageQuality != quality() || videoChanged
         || drawing != m_damageDrawing)
         damage = whole;
     else
@@ -192,6 +192,7 @@ QRegion Stage::takeDamage(const QRectF& area, render::ScaleMode mode)
     m_damageBase = displayList();
     m_damageDrawing = drawing;
     m_damageArea = area;
+    m_damageMode = mode;
     m_damageView = view;
     m_damageQuality = quality();
     return damage.intersected(whole);

@@ -212,6 +212,7 @@ private:
     std::optional<timeline::DisplayList> m_damageBase;
     std::shared_ptr<const model::Shape> m_damageDrawing;
     QRectF m_damageArea;
+    render::ScaleMode m_damageMode = render::ScaleMode::ShowAll;
     QTransform m_damageView;
     timeline::Quality m_damageQuality = timeline::Quality::High;
 };
