@@ -89,6 +89,7 @@ void renderFrame(QPainter& painter, const model::Movie& movie, const timeline::D
     if (const QPaintDevice* device = painter.device())
         visible = visible.intersected(QRectF(0, 0, device->width(), device->height()));
 
+    cache.drawAtQuality(options.quality);
     cache.layers().nextFrame();
     DisplayListPainter listPainter(painter, visible, stageScale, cache, &movie.characters);
     listPainter.setFiltersEnabled(options.filters);

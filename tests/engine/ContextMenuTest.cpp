@@ -275,6 +275,21 @@ TEST(StageQuality, LowDrawsHardEdgesMediumAndHighSmoothOnes)
     EXPECT_GT(high, 2u);
 }
 
+TEST(StageQuality, KeptPicturesFollowTheQuality)
+{
+    MovieBuilder b;
+    b.addRect(Box, QRectF(-600, -600, 1200, 1200), {0, 0, 255, 255});
+    model::PlaceObject kept = placeAt(1, Box, QTransform().rotate(30) * QTransform::fromTranslate(2000, 1000));
+    kept.cacheAsBitmap = true;
+    b.setRoot({{kept}});
+    ScriptedStage s(b.build());
+    // Still for a few frames: its picture is kept.
+    for (int frame = 0; frame < 3; ++frame)
+        ASSERT_GT(colourCount(s.stage->renderImage()), 2u);
+    s.stage->setQuality(Quality::Low);
+    EXPECT_EQ(colourCount(s.stage->renderImage()), 2u);
+}
+
 struct ScaleCase {
     const char* name;
     std::string script;
