@@ -1,5 +1,8 @@
 #pragma once
 
+#include "timeline/ContextMenuContent.h"
+#include "timeline/Quality.h"
+
 #include <QPointF>
 #include <QRectF>
 #include <QRegion>
@@ -77,6 +80,29 @@ public:
     // Whether Tab moves the focus between the movie's fields rather than
     // between the window's widgets.
     virtual bool takesTab() const { return false; }
+    // The movie's right-click menu at a point of 'area' (where paint draws):
+    // which of the player's entries it keeps and its own items, whose ids
+    // come back through menuItemChosen. Engines without scripts keep all.
+    virtual engine::timeline::ContextMenuContent menuAt(QPointF position, const QRectF& area)
+    {
+        (void)position, (void)area;
+        return {};
+    }
+    virtual void menuItemChosen(int id) { (void)id; }
+    // The viewer's zoom over the scale mode's view: 'factor' times about a
+    // point of 'area', never below the whole view, which resetZoom returns to.
+    virtual void zoomAbout(QPointF position, const QRectF& area, double factor)
+    {
+        (void)position, (void)area, (void)factor;
+    }
+    virtual void resetZoom() {}
+    virtual double zoom() const { return 1.0; }
+    // How finely the movie is drawn; its scripts may change it too.
+    virtual engine::timeline::Quality quality() const { return engine::timeline::Quality::High; }
+    virtual void setQuality(engine::timeline::Quality quality) { (void)quality; }
+    // Whether the movie goes round from its last frame or stops there.
+    virtual bool isLooping() const { return true; }
+    virtual void setLooping(bool looping) { (void)looping; }
     // Commands the movie sends its player (fscommand "quit", "fullscreen").
     using CommandListener = std::function<void(const QString& command, const QString& args)>;
     virtual void setCommandListener(CommandListener listener) { (void)listener; }

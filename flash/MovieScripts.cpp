@@ -60,7 +60,7 @@ void MovieScripts::fsCommand(const QString& command, const QString& args)
             listener_(command, args);
         return;
     }
-    // allowscale, showmenu and trapallkeys change nothing this player does.
+    // The engine itself follows allowscale and showmenu; trapallkeys changes nothing here.
     if (command != QLatin1String("allowscale") && command != QLatin1String("showmenu")
         && command != QLatin1String("trapallkeys"))
         diagnostics_.report("fscommand", "not a command this player knows: " + command.left(100).toStdString());

@@ -61,7 +61,19 @@ void SwfMovieEngine::load(const QString& path)
         std::make_unique<engine::script::VmScriptHost>(*scripts_, diagnostics_, engine::script::limitsOf(*movie));
     stage_ = std::make_unique<engine::Stage>(std::move(movie), std::move(options));
     stage_->startClock(Clock::now());
+    // The scale mode the first frame's scripts asked for waits for the
+    // control's own setScaleMode, which follows every load.
     scheduleNextTick();
+}
+
+void SwfMovieEngine::followScripts()
+{
+    if (!stage_)
+        return;
+    if (const std::optional<ScaleMode> asked = stage_->takeScaleModeRequest()) {
+        scaleMode_ = static_cast<int>(*asked);
+        stage_->resetZoom();
+    }
 }
 
 engine::Stage& SwfMovieEngine::stage() const
@@ -99,11 +111,17 @@ int SwfMovieEngine::currentFrame() const
 void SwfMovieEngine::gotoFrame(int frame)
 {
     stage().gotoFrame(frame);
+    followScripts();
 }
 
 void SwfMovieEngine::setScaleMode(int mode)
 {
     scaleMode_ = mode;
+    if (stage_)
+        stage_->resetZoom();
+    // A request the scripts made since the last call came after this one's
+    // cause (the control sets its mode again once a movie has loaded).
+    followScripts();
 }
 
 void SwfMovieEngine::paint(QPainter& painter, const QRectF& area) const
@@ -130,25 +148,30 @@ bool SwfMovieEngine::pointer(Pointer event, QPointF position, const QRectF& area
 {
     if (!stage_)
         return false;
-    if (event == Pointer::Leave)
-        return stage_->pointerLeave();
+    if (event == Pointer::Leave) {
+        const bool changed = stage_->pointerLeave();
+        followScripts();
+        return changed;
+    }
     const std::optional<QPointF> stagePoint = stage_->stagePointAt(position, area, static_cast<ScaleMode>(scaleMode_));
     if (!stagePoint)
         return false;
+    bool changed = false;
     switch (event) {
     case Pointer::Press:
         // A click, press to release, lets the movie open one address.
         scripts_->allowOneOpening();
-        return stage_->pointerPress(*stagePoint);
-    case Pointer::Release: {
-        const bool changed = stage_->pointerRelease(*stagePoint);
+        changed = stage_->pointerPress(*stagePoint);
+        break;
+    case Pointer::Release:
+        changed = stage_->pointerRelease(*stagePoint);
         scripts_->endOfGesture();
-        return changed;
-    }
+        break;
     case Pointer::Move:
-    case Pointer::Leave: break;
+    case Pointer::Leave: changed = stage_->pointerMove(*stagePoint); break;
     }
-    return stage_->pointerMove(*stagePoint);
+    followScripts();
+    return changed;
 }
 
 bool SwfMovieEngine::pointerOverButton() const
@@ -175,6 +198,7 @@ bool SwfMovieEngine::key(int keyCode, bool down, int modifiers)
     } else {
         stage_->keyRelease(keyCode, modifiers);
     }
+    followScripts();
     return true;
 }
 
@@ -183,6 +207,7 @@ bool SwfMovieEngine::text(const QString& typed)
     if (!stage_ || typed.isEmpty())
         return false;
     stage_->typeText(typed.toStdString());
+    followScripts();
     return true;
 }
 
@@ -217,9 +242,63 @@ void SwfMovieEngine::tick()
         return;
     // A playing video file changes the picture between ticks; the repaint
     // asks the stage what changed, so an unchanged picture costs nothing.
-    if ((stage_->tick(Clock::now()) > 0 || stage_->playsVideoFiles()) && listener_)
+    const bool moved = stage_->tick(Clock::now()) > 0;
+    followScripts();
+    if ((moved || stage_->playsVideoFiles()) && listener_)
         listener_();
     scheduleNextTick();
+}
+
+engine::timeline::ContextMenuContent SwfMovieEngine::menuAt(QPointF position, const QRectF& area)
+{
+    if (!stage_)
+        return {};
+    const std::optional<QPointF> stagePoint = stage_->stagePointAt(position, area, static_cast<ScaleMode>(scaleMode_));
+    engine::timeline::ContextMenuContent content =
+        stage_->contextMenuAt(stagePoint.value_or(QPointF(-1, -1)));
+    followScripts();
+    return content;
+}
+
+void SwfMovieEngine::menuItemChosen(int id)
+{
+    if (stage_)
+        stage_->contextMenuChosen(id);
+}
+
+void SwfMovieEngine::zoomAbout(QPointF position, const QRectF& area, double factor)
+{
+    stage().zoomAbout(position, area, factor);
+}
+
+void SwfMovieEngine::resetZoom()
+{
+    stage().resetZoom();
+}
+
+double SwfMovieEngine::zoom() const
+{
+    return stage_ ? stage_->zoom() : 1.0;
+}
+
+engine::timeline::Quality SwfMovieEngine::quality() const
+{
+    return stage_ ? stage_->quality() : engine::timeline::Quality::High;
+}
+
+void SwfMovieEngine::setQuality(engine::timeline::Quality quality)
+{
+    stage().setQuality(quality);
+}
+
+bool SwfMovieEngine::isLooping() const
+{
+    return !stage_ || stage_->isLooping();
+}
+
+void SwfMovieEngine::setLooping(bool looping)
+{
+    stage().setLooping(looping);
 }
 
 void SwfMovieEngine::scheduleNextTick()

@@ -48,12 +48,23 @@ public:
     bool takesTab() const override;
     bool pointerHidden() const override;
     void setCommandListener(CommandListener listener) override;
+    engine::timeline::ContextMenuContent menuAt(QPointF position, const QRectF& area) override;
+    void menuItemChosen(int id) override;
+    void zoomAbout(QPointF position, const QRectF& area, double factor) override;
+    void resetZoom() override;
+    double zoom() const override;
+    engine::timeline::Quality quality() const override;
+    void setQuality(engine::timeline::Quality quality) override;
+    bool isLooping() const override;
+    void setLooping(bool looping) override;
 
 private:
     void tick();
     void scheduleNextTick();
     engine::Stage& stage() const;
     void closeMovie();
+    // Takes up the scale mode the movie's scripts asked for, if they did.
+    void followScripts();
 
     LoggedDiagnostics diagnostics_;
     std::unique_ptr<AudioOutput> audio_;

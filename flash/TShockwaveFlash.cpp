@@ -1,7 +1,9 @@
 #include "TShockwaveFlash.h"
 
 #include "DefaultEngine.h"
+#include "MovieMenu.h"
 
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -166,6 +168,9 @@ void TShockwaveFlash::keyReleaseEvent(QKeyEvent* event)
 
 void TShockwaveFlash::setEngine(std::unique_ptr<florvane::flash::MovieEngine> engine)
 {
+    // The menu's entries act on the engine they were built for.
+    if (menu_)
+        menu_->clear();
     engine_ = std::move(engine);
     loaded_ = false;
     notice_.clear();
@@ -334,4 +339,22 @@ void TShockwaveFlash::leaveEvent(QEvent* event)
         update();
     updateCursor();
     QWidget::leaveEvent(event);
+}
+
+void TShockwaveFlash::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!loaded_) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
+    if (!menu_)
+        menu_ = new florvane::flash::MovieMenu(this);
+    menu_->rebuild(*engine_, QPointF(event->pos()), QRectF(rect()), [this] {
+        updateChanged();
+        updateCursor();
+    });
+    // The movie's scripts may have changed the picture as the menu opened.
+    updateChanged();
+    menu_->popup(event->globalPos());
+    event->accept();
 }

@@ -7,6 +7,10 @@
 
 #include <memory>
 
+namespace florvane::flash {
+class MovieMenu;
+}
+
 // The movie control. It hosts a MovieEngine and offers the eight operations
 // the main window uses: Movie, Play, TotalFrames, Stop, StopPlay, FrameNum,
 // CurrentFrame and ScaleMode. Frames are 0-based, as the engine reports them.
@@ -46,6 +50,10 @@ public:
     void SetScaleMode(int mode);
     int ScaleMode() const { return scaleMode_; }
 
+    // The movie's right-click menu, filled each time it opens; null until
+    // the first right click over a movie.
+    florvane::flash::MovieMenu* movieMenu() const { return menu_; }
+
     // Empty while a movie is open; otherwise what the control shows instead.
     QString notice() const { return notice_; }
 
@@ -81,6 +89,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void showNotice(const QString& path, const QString& reason);
@@ -96,6 +105,7 @@ private:
     QString movie_;
     QString notice_;
     int scaleMode_ = 0;
+    florvane::flash::MovieMenu* menu_ = nullptr; // a child of the control
 
     QString windowMode_;
     QString quality_;

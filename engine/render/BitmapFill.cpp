@@ -55,7 +55,8 @@ std::pair<QImage, double> imageFor(const model::Bitmap& bitmap, const model::Col
 } // namespace
 
 void paintBitmapFill(QPainter& painter, const QPainterPath& path, const model::Bitmap& bitmap,
-                     const model::FillStyle& fill, const model::ColorTransform& cx, RenderCache& cache)
+                     const model::FillStyle& fill, const model::ColorTransform& cx, RenderCache& cache,
+                     bool smoothing)
 {
     const auto [image, opacity] = imageFor(bitmap, cx, cache);
     bool invertible = false;
@@ -65,7 +66,7 @@ void paintBitmapFill(QPainter& painter, const QPainterPath& path, const model::B
 
     painter.save();
     painter.setOpacity(painter.opacity() * opacity);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, fill.bitmapSmoothed);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, fill.bitmapSmoothed && smoothing);
     if (fill.bitmapRepeats) {
         QBrush brush(image);
         brush.setTransform(fill.matrix);

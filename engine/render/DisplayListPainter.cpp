@@ -328,6 +328,7 @@ QImage DisplayListPainter::drawLayer(const timeline::Instance& instance, const Q
         inner.m_inLayer = true;
         inner.m_filters = m_filters;
         inner.m_layerWorkBudget = m_layerWorkBudget;
+        inner.m_smoothBitmaps = m_smoothBitmaps;
         // A picture drawn once to be kept holds no kept pictures of its own.
         inner.m_keepStill = m_keepStill && kept == Kept::No;
         inner.m_scriptMasks = m_scriptMasks;
@@ -401,10 +402,11 @@ void DisplayListPainter::paintContent(const timeline::Instance& instance, const 
         if (!videos || !instanceToDevice.mapRect(videoRect(*stream)).intersects(m_visible))
             break;
         if (std::optional<VideoFrameSource::Attached> attached = videos->attachedPicture(instance.serial))
-            paintVideoPicture(m_painter, *stream, attached->picture, instanceToDevice, cx, attached->smoothing);
+            paintVideoPicture(m_painter, *stream, attached->picture, instanceToDevice, cx,
+                              attached->smoothing && m_smoothBitmaps);
         else
             paintVideoPicture(m_painter, *stream, videos->pictureAt(stream, instance.placement.ratio),
-                              instanceToDevice, cx, stream->smoothing);
+                              instanceToDevice, cx, stream->smoothing && m_smoothBitmaps);
         break;
     }
     default:
@@ -460,7 +462,7 @@ void DisplayListPainter::paintShape(const model::Shape& shape, const QTransform&
         for (const model::FillPath& fill : layer.fills) {
             if (fill.style.kind == model::FillKind::Bitmap) {
                 if (const model::Bitmap* bitmap = findBitmap(fill.style.bitmapId))
-                    paintBitmapFill(m_painter, fill.path, *bitmap, fill.style, cx, m_cache);
+                    paintBitmapFill(m_painter, fill.path, *bitmap, fill.style, cx, m_cache, m_smoothBitmaps);
             } else if (std::optional<QBrush> brush = fill.style.kind == model::FillKind::Solid
                            ? fillBrush(fill.style, cx)
                            : fillBrush(fill.style, cx, m_cache.gradientStops(fill.style.gradient, cx))) {
@@ -472,7 +474,7 @@ void DisplayListPainter::paintShape(const model::Shape& shape, const QTransform&
                 if (const model::Bitmap* bitmap = findBitmap(stroke.style.fill->bitmapId)) {
                     const QPen pen = strokeGeometry(stroke.style, toDevice, m_stageScale);
                     paintBitmapFill(m_painter, strokeArea(stroke.path, pen, toDevice), *bitmap, *stroke.style.fill,
-                                    cx, m_cache);
+                                    cx, m_cache, m_smoothBitmaps);
                 }
                 continue;
             }

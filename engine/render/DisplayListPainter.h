@@ -45,6 +45,9 @@ public:
     void setFiltersEnabled(bool on) { m_filters = on; }
     // See RenderOptions::layerWorkBudget.
     void setLayerWorkBudget(double work) { m_layerWorkBudget = work; }
+    // Off scales every bitmap and video picture without smoothing, whatever
+    // the movie asks (a lower drawing quality).
+    void setSmoothBitmaps(bool on) { m_smoothBitmaps = on; }
 
     void paint(const timeline::DisplayList& list, const QTransform& toDevice, const model::ColorTransform& cx);
     // One object and everything under it; 'instanceToDevice' has the
@@ -104,6 +107,7 @@ private:
     bool m_inLayer = false;
     bool m_filters = true;
     bool m_keepStill = true;
+    bool m_smoothBitmaps = true;
     double m_layerWorkBudget = DefaultLayerWorkBudget;
     std::shared_ptr<const ScriptMasks> m_scriptMasks;
     QTransform m_rootToDevice;

@@ -12,6 +12,7 @@
 #include "model/Color.h"
 #include "model/MorphShape.h"
 #include "model/Shape.h"
+#include "timeline/Quality.h"
 #include "VideoFrameSource.h"
 
 #include <QGradient>
@@ -66,6 +67,14 @@ public:
     const std::vector<QPainterPath>& contourGroups(const model::FillPath& fill);
     // Pictures of filtered and cacheAsBitmap objects, kept between frames.
     LayerCache& layers() { return m_layers; }
+    // Kept pictures hold the quality they were drawn at: drawing at another
+    // drops them.
+    void drawAtQuality(timeline::Quality quality)
+    {
+        if (quality != m_layerQuality)
+            m_layers.clear();
+        m_layerQuality = quality;
+    }
     // The gradient's stops through 'cx' (linear-light ones are costly to
     // sample), worked out once and kept while the gradient is drawn.
     const QGradientStops& gradientStops(const model::Gradient& gradient, const model::ColorTransform& cx);
@@ -106,6 +115,7 @@ private:
     std::unordered_map<const model::FillPath*, std::vector<QPainterPath>> m_groups;
     std::unique_ptr<VideoFrameSource> m_video;
     LayerCache m_layers;
+    timeline::Quality m_layerQuality = timeline::Quality::High;
     std::unordered_map<const model::Gradient*, GradientEntries> m_gradients;
 };
 

@@ -14,7 +14,22 @@
 
 namespace engine::render {
 
-QTransform stageTransform(const QRectF& stageTwips, const QSizeF& area, ScaleMode mode)
+namespace {
+
+// Where a length of 'inner' pixels starts inside 'outer', on whole pixels.
+double alignedOffset(double outer, double inner, StageAlign::Side side)
+{
+    switch (side) {
+    case StageAlign::Side::Start: return 0;
+    case StageAlign::Side::End: return std::round(outer - inner);
+    case StageAlign::Side::Centre: break;
+    }
+    return std::round((outer - inner) / 2);
+}
+
+} // namespace
+
+QTransform stageTransform(const QRectF& stageTwips, const QSizeF& area, ScaleMode mode, StageAlign align)
 {
     const double stageWidth = stageTwips.width() / 20.0;
     const double stageHeight = stageTwips.height() / 20.0;
@@ -41,8 +56,8 @@ QTransform stageTransform(const QRectF& stageTwips, const QSizeF& area, ScaleMod
             break;
         case ScaleMode::NoScale:
             // Whole pixels keep actual-size drawing sharp.
-            offsetX = std::round((area.width() - stageWidth) / 2);
-            offsetY = std::round((area.height() - stageHeight) / 2);
+            offsetX = alignedOffset(area.width(), stageWidth, align.horizontal);
+            offsetY = alignedOffset(area.height(), stageHeight, align.vertical);
             break;
         }
     }
@@ -58,10 +73,14 @@ void renderFrame(QPainter& painter, const model::Movie& movie, const timeline::D
     const QTransform base = painter.worldTransform();
     painter.setClipRect(area, Qt::IntersectClip);
     painter.fillRect(area, toQColor(movie.background));
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    using timeline::Quality;
+    const bool smoothEdges = options.quality != Quality::Low;
+    const bool smoothBitmaps = options.quality == Quality::High || options.quality == Quality::Best;
+    painter.setRenderHint(QPainter::Antialiasing, smoothEdges);
+    painter.setRenderHint(QPainter::TextAntialiasing, smoothEdges);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smoothBitmaps);
 
-    const QTransform stage = stageTransform(movie.stage, area.size(), mode);
+    const QTransform stage = stageTransform(movie.stage, area.size(), mode, options.align) * options.zoom;
     const QTransform toDevice = stage * QTransform::fromTranslate(area.x(), area.y()) * base;
     const double stageScale = std::sqrt(std::abs(toDevice.determinant())) * 20.0;
     // Only what the clip lets through is drawn (a widget repainting a few
@@ -70,10 +89,12 @@ void renderFrame(QPainter& painter, const model::Movie& movie, const timeline::D
     if (const QPaintDevice* device = painter.device())
         visible = visible.intersected(QRectF(0, 0, device->width(), device->height()));
 
+    cache.drawAtQuality(options.quality);
     cache.layers().nextFrame();
     DisplayListPainter listPainter(painter, visible, stageScale, cache, &movie.characters);
     listPainter.setFiltersEnabled(options.filters);
     listPainter.setLayerWorkBudget(options.layerWorkBudget);
+    listPainter.setSmoothBitmaps(smoothBitmaps);
     if (rootDrawing)
         listPainter.paintShape(*cache.drawnShape(rootDrawing), toDevice, {});
     listPainter.paint(list, toDevice, {});

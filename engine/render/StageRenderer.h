@@ -6,6 +6,7 @@
 #include "model/Movie.h"
 #include "model/Shape.h"
 #include "timeline/DisplayList.h"
+#include "timeline/Quality.h"
 
 #include <QRectF>
 #include <QTransform>
@@ -19,8 +20,17 @@ namespace engine::render {
 // The values match the movie control's ScaleMode property.
 enum class ScaleMode { ShowAll = 0, NoBorder = 1, ExactFit = 2, NoScale = 3 };
 
+// Where a movie shown at actual size (NoScale) sits in its area, on each
+// axis: at the start (left, top), centred, or at the end (right, bottom).
+struct StageAlign {
+    enum class Side { Start, Centre, End };
+    Side horizontal = Side::Centre;
+    Side vertical = Side::Centre;
+    bool operator==(const StageAlign&) const = default;
+};
+
 // Maps stage twips into an area of the given size in device pixels.
-QTransform stageTransform(const QRectF& stageTwips, const QSizeF& area, ScaleMode mode);
+QTransform stageTransform(const QRectF& stageTwips, const QSizeF& area, ScaleMode mode, StageAlign align = {});
 
 class RenderCache;
 
@@ -32,10 +42,17 @@ struct RenderOptions {
     // layer past it is drawn and filtered at a lower resolution and enlarged
     // over the part in view.
     double layerWorkBudget = DefaultLayerWorkBudget;
+    // How finely to draw: antialiasing and bitmap smoothing follow it.
+    timeline::Quality quality = timeline::Quality::High;
+    // Where the movie sits in the area when it is not scaled.
+    StageAlign align{};
+    // The viewer's zoom, in the area's own pixels (its top left at 0, 0),
+    // applied after the scale mode's placement.
+    QTransform zoom{};
 };
 
 // Fills 'area' with the background colour and draws 'list' (the movie's
-// root display list) anti-aliased through the stage transform of 'mode';
+// root display list) through the stage transform of 'mode' and the options;
 // 'rootDrawing' (what scripts drew on the root, may be null) lies under it.
 void renderFrame(QPainter& painter, const model::Movie& movie, const timeline::DisplayList& list, const QRectF& area,
                  ScaleMode mode, RenderCache& cache, const RenderOptions& options = {},

@@ -42,6 +42,7 @@ void installBuiltins(Vm& vm)
     installSoundLibrary(vm);
     installMediaLibrary(vm);
     installMovieClipLoaderLibrary(vm);
+    installContextMenuLibrary(vm);
 }
 
 std::size_t relativePosition(Vm& vm, Value v, std::size_t length, std::size_t fallback)

@@ -3,6 +3,7 @@
 // Installers of the built-in library, one per area, all called by the Vm.
 
 #include <cstddef>
+#include <string_view>
 
 namespace engine::script {
 
@@ -32,6 +33,13 @@ void installSharedObjectLibrary(Vm& vm);
 void installSoundLibrary(Vm& vm);
 void installMediaLibrary(Vm& vm);
 void installMovieClipLoaderLibrary(Vm& vm);
+void installContextMenuLibrary(Vm& vm);
+
+// ToggleQuality: high becomes low, anything else high.
+void toggleQuality(Vm& vm);
+// The fscommands that change the stage itself (showmenu, allowscale) take
+// effect here; the host still hears every address.
+void heedPlayerCommand(Vm& vm, std::string_view url, std::string_view args);
 
 // Gives 'o' addListener, removeListener and broadcastMessage, as
 // AsBroadcaster.initialize does.

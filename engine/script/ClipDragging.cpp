@@ -153,6 +153,45 @@ Object* DisplayBinding::topmostUnder(QPointF stagePoint, Object* except)
     return search(rootObject_, *root_, QTransform(), 0).clip;
 }
 
+std::vector<Object*> DisplayBinding::objectsUnder(QPointF stagePoint)
+{
+    std::vector<Object*> chain;
+    // The same walk as the drop target's, keeping the clips it passes
+    // through and the field or button it stops at.
+    std::function<bool(Object*, const timeline::TimelineState&, const QTransform&, int)> search =
+        [&](Object* parent, const timeline::TimelineState& state, const QTransform& parentToStage, int nesting) {
+            if (nesting > kMaxNesting)
+                return false;
+            const timeline::DisplayList& list = state.displayList;
+            for (std::size_t i = list.size(); i-- > 0;) {
+                const timeline::Instance& child = list.instanceAt(i);
+                if (!child.character || child.runtime.hidden || child.placement.clipDepth)
+                    continue;
+                const QTransform childToStage = child.placement.matrix * parentToStage;
+                if (child.isSprite()) {
+                    Object* clip = track(child.serial, parent, list.depthAt(i));
+                    if (search(clip, child.nested, childToStage, nesting + 1)) {
+                        chain.push_back(clip);
+                        return true;
+                    }
+                    continue;
+                }
+                const QRectF local = contentBounds(child);
+                if (local.isNull() || !childToStage.mapRect(local).contains(stagePoint))
+                    continue;
+                if (child.isButton() || classOf(child))
+                    chain.push_back(track(child.serial, parent, list.depthAt(i), classOf(child)));
+                return true;
+            }
+            return false;
+        };
+    if (driver_)
+        search(rootObject_, *root_, QTransform(), 0);
+    if (rootObject_)
+        chain.push_back(rootObject_);
+    return chain;
+}
+
 namespace {
 
 Value startDrag(CallContext& c)

@@ -134,6 +134,10 @@ public:
 
     // Text fields (TextFields.cpp does the editing).
     TextFields& fields() const { return *fields_; }
+    // What lies under a stage point, innermost first: the topmost text
+    // field or button hit (when one is), the clips holding it, and last the
+    // root, always there.
+    std::vector<Object*> objectsUnder(QPointF stagePoint);
     // The topmost visible text field under a stage point, or null.
     Object* fieldAt(QPointF stagePoint);
     // Every text field on stage, in the order they are drawn.
@@ -183,6 +187,7 @@ public:
 
     // What the Stage object reports.
     StageView& stageView() { return stageView_; }
+    const StageView& stageView() const { return stageView_; }
 
     // Mouse.hide and show: whether the movie wants the pointer hidden.
     void setPointerHidden(bool hidden) { pointerHidden_ = hidden; }

@@ -1,5 +1,6 @@
 // The action interpreter: runs action records straight from their bytes.
 
+#include "Builtins.h"
 #include "DisplayBinding.h"
 #include "FunctionCode.h"
 #include "MovieLoads.h"
@@ -654,7 +655,8 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             if (auto* c = control())
                 c->stop();
             break;
-        case Op::ToggleQuality: // the picture is always drawn at its best
+        case Op::ToggleQuality:
+            toggleQuality(*this);
             break;
         case Op::StopSounds:
             if (auto* c = control())
@@ -727,16 +729,20 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             PayloadReader r{p, p + length};
             std::string url = r.string();
             std::string target = r.string();
-            if (!loadIntoTarget(frame, url, target, false))
+            if (!loadIntoTarget(frame, url, target, false)) {
+                heedPlayerCommand(*this, url, target);
                 host_.getUrl(url, target, 0);
+            }
             break;
         }
         case Op::GetUrl2: { // GetURL2
             int flags = length >= 1 ? p[0] : 0;
             std::string target = popString();
             std::string url = popString();
-            if ((flags & kGetUrlLoadVariables) || !loadIntoTarget(frame, url, target, flags & kGetUrlLoadTarget))
+            if ((flags & kGetUrlLoadVariables) || !loadIntoTarget(frame, url, target, flags & kGetUrlLoadTarget)) {
+                heedPlayerCommand(*this, url, target);
                 host_.getUrl(url, target, flags);
+            }
             break;
         }
         // The SWF 4 clip actions are the clip methods under other names.

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <utility>
+
 namespace engine::script {
 
 namespace {
@@ -16,6 +18,10 @@ bool StageView::setControlView(QSize pixels, std::string_view controlMode)
     const QSize before = size();
     view_ = pixels;
     viewKnown_ = true;
+    // The window picked another mode after the script did: the last choice
+    // wins, and scripts read it.
+    if (controlMode != controlMode_ && controlMode != scriptMode_)
+        scriptMode_.clear();
     controlMode_ = std::string(controlMode);
     return scaleMode() == kNoScale && size() != before;
 }
@@ -30,7 +36,23 @@ void StageView::setScaleMode(std::string_view mode)
     const QString asked = QString::fromUtf8(mode.data(), qsizetype(mode.size()));
     for (const char* known : kScaleModes)
         if (asked.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
-            scriptMode_ = known;
+            scriptMode_ = request_ = known;
+}
+
+void StageView::allowScale(bool allow)
+{
+    if (!allow && modeBeforeNoScale_.empty()) {
+        modeBeforeNoScale_ = scaleMode();
+        setScaleMode(kNoScale);
+    } else if (allow && !modeBeforeNoScale_.empty()) {
+        setScaleMode(modeBeforeNoScale_);
+        modeBeforeNoScale_.clear();
+    }
+}
+
+std::string StageView::takeScaleRequest()
+{
+    return std::exchange(request_, {});
 }
 
 void StageView::setAlign(std::string_view align)

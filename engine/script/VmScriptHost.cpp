@@ -105,6 +105,8 @@ void VmScriptHost::tickStarting()
     display_.loads().deliver();
     // What video files did since the last tick, before clips hear enterFrame.
     media_.deliver();
+    // Menu items the viewer chose since.
+    menus_.deliver();
     display_.dispatchToAll(ClipEnterFrame, "onEnterFrame");
 }
 
@@ -162,6 +164,34 @@ void VmScriptHost::viewChanged(int width, int height, std::string_view scaleMode
     Value name = vm_.str("onResize");
     vm_.call(vm_.get(stage, "broadcastMessage"), stage, std::span(&name, 1));
     display_.stepEnded();
+}
+
+std::string VmScriptHost::takeScaleModeRequest()
+{
+    return display_.stageView().takeScaleRequest();
+}
+
+std::string VmScriptHost::viewAlign() const
+{
+    return display_.stageView().align();
+}
+
+timeline::Quality VmScriptHost::quality() const
+{
+    return display_.stageView().quality();
+}
+
+void VmScriptHost::setQuality(timeline::Quality quality)
+{
+    display_.stageView().setQuality(quality);
+}
+
+timeline::ContextMenuContent VmScriptHost::contextMenuAt(QPointF stagePoint)
+{
+    timeline::ContextMenuContent content = menus_.open(stagePoint);
+    // onSelect may have changed any timeline.
+    display_.stepEnded();
+    return content;
 }
 
 bool VmScriptHost::run(const timeline::ScriptCall& call, timeline::TimelineControl& control)

@@ -5,6 +5,7 @@
 // display tree; without one (tests of the host alone) each timeline gets a
 // plain object that keeps its variables.
 
+#include "ContextMenus.h"
 #include "DisplayBinding.h"
 #include "MediaBinding.h"
 #include "Vm.h"
@@ -50,6 +51,12 @@ public:
         display_.buttonTransition(button, condition);
     }
     void viewChanged(int width, int height, std::string_view scaleMode) override;
+    std::string takeScaleModeRequest() override;
+    std::string viewAlign() const override;
+    timeline::Quality quality() const override;
+    void setQuality(timeline::Quality quality) override;
+    timeline::ContextMenuContent contextMenuAt(QPointF stagePoint) override;
+    void contextMenuChosen(int id) override { menus_.choose(id); }
 
     // The object standing for a timeline (null: the root).
     Object* timelineObject(const timeline::Instance* instance);
@@ -60,6 +67,7 @@ private:
     Vm vm_;
     DisplayBinding display_{vm_};
     MediaBinding media_{vm_};
+    ContextMenus menus_{vm_, display_};
     // By instance serial (never reused), so a new instance at a freed address
     // does not inherit another's variables; the root has its own key.
     std::unordered_map<std::uint64_t, Object*> timelines_;

@@ -103,9 +103,59 @@ int Stage::tick(Clock::time_point now)
     return due;
 }
 
+namespace {
+
+// The scale modes by the names scripts use, in ScaleMode's order.
+constexpr const char* kModeNames[] = {"showAll", "noBorder", "exactFit", "noScale"};
+
+} // namespace
+
 QTransform Stage::viewTransform(const QRectF& area, render::ScaleMode mode) const
 {
-    return render::stageTransform(movie().stage, area.size(), mode) * QTransform::fromTranslate(area.x(), area.y());
+    return render::stageTransform(movie().stage, area.size(), mode, viewAlign()) * m_zoom
+        * QTransform::fromTranslate(area.x(), area.y());
+}
+
+render::StageAlign Stage::viewAlign() const
+{
+    using Side = render::StageAlign::Side;
+    const std::string align = m_scripts->viewAlign();
+    auto side = [&align](char start, char end) {
+        return align.find(start) != std::string::npos ? Side::Start
+            : align.find(end) != std::string::npos    ? Side::End
+                                                      : Side::Centre;
+    };
+    return {side('L', 'R'), side('T', 'B')};
+}
+
+std::optional<render::ScaleMode> Stage::takeScaleModeRequest()
+{
+    const std::string asked = m_scripts->takeScaleModeRequest();
+    for (std::size_t i = 0; i < std::size(kModeNames); ++i)
+        if (asked == kModeNames[i])
+            return static_cast<render::ScaleMode>(i);
+    return std::nullopt;
+}
+
+void Stage::zoomAbout(QPointF areaPoint, const QRectF& area, double factor)
+{
+    if (!(factor > 0))
+        return;
+    const QPointF local = areaPoint - area.topLeft();
+    const QTransform zoomed = m_zoom * QTransform::fromTranslate(-local.x(), -local.y())
+        * QTransform::fromScale(factor, factor) * QTransform::fromTranslate(local.x(), local.y());
+    // A little slack keeps rounding from leaving the view a hair off its fit.
+    constexpr double kFitSlack = 1e-9;
+    m_zoom = zoomed.m11() <= 1.0 + kFitSlack ? QTransform() : zoomed;
+}
+
+render::RenderOptions Stage::stageOptions(const render::RenderOptions& options) const
+{
+    render::RenderOptions own = options;
+    own.quality = quality();
+    own.align = viewAlign();
+    own.zoom = m_zoom;
+    return own;
 }
 
 std::optional<QPointF> Stage::stagePointAt(QPointF areaPoint, const QRectF& area, render::ScaleMode mode) const
@@ -120,7 +170,7 @@ std::optional<QPointF> Stage::stagePointAt(QPointF areaPoint, const QRectF& area
 void Stage::render(QPainter& painter, const QRectF& area, render::ScaleMode mode,
                    const render::RenderOptions& options) const
 {
-    render::renderFrame(painter, movie(), displayList(), area, mode, *m_cache, options, rootShape());
+    render::renderFrame(painter, movie(), displayList(), area, mode, *m_cache, stageOptions(options), rootShape());
 }
 
 QRegion Stage::takeDamage(const QRectF& area, render::ScaleMode mode)
@@ -131,14 +181,20 @@ QRegion Stage::takeDamage(const QRectF& area, render::ScaleMode mode)
     // drawing lies under everything, so a change to it repaints it all.
     const bool videoChanged = m_files->takePicturesChanged();
     const std::shared_ptr<const model::Shape> drawing = rootShape();
-    if (!m_damageBase || m_damageArea != area || m_damageMode != mode || videoChanged || drawing != m_damageDrawing)
+    // Another area, mode, alignment or zoom moves everything; another
+    // quality redraws every edge.
+    const QTransform view = viewTransform(area, mode);
+    if (!m_damageBase || m_damageArea != area || m_damageMode != mode || m_damageView != view || m_damageQuality != quality() || videoChanged
+        || drawing != m_damageDrawing)
         damage = whole;
     else
-        render::addDamage(*m_damageBase, displayList(), viewTransform(area, mode), *m_cache, damage);
+        render::addDamage(*m_damageBase, displayList(), view, *m_cache, damage);
     m_damageBase = displayList();
     m_damageDrawing = drawing;
     m_damageArea = area;
     m_damageMode = mode;
+    m_damageView = view;
+    m_damageQuality = quality();
     return damage.intersected(whole);
 }
 
@@ -154,7 +210,6 @@ void Stage::setView(QSizeF area, render::ScaleMode mode)
     if (m_view == view)
         return;
     m_view = view;
-    static constexpr const char* kModeNames[] = {"showAll", "noBorder", "exactFit", "noScale"};
     const auto index = static_cast<std::size_t>(mode);
     m_scripts->viewChanged(view.first.width(), view.first.height(),
                            index < std::size(kModeNames) ? kModeNames[index] : kModeNames[0]);

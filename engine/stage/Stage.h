@@ -7,9 +7,11 @@
 
 #include "io/Diagnostics.h"
 #include "render/StageRenderer.h"
+#include "timeline/ContextMenuContent.h"
 #include "timeline/DisplayList.h"
 #include "timeline/FrameClock.h"
 #include "timeline/MoviePlayer.h"
+#include "timeline/Quality.h"
 #include "timeline/ScriptHost.h"
 
 #include <QImage>
@@ -76,6 +78,9 @@ public:
     void play() { m_player->play(); }
     void stop() { m_player->stop(); }
     void gotoFrame(int frame) { m_player->gotoFrame(frame); }
+    // On by default: off, the root stops on its last frame.
+    void setLooping(bool looping) { m_player->setLooping(looping); }
+    bool isLooping() const { return m_player->isLooping(); }
     // One frame tick, whatever the clock says: video files that scripts
     // play move on by one frame's time.
     void advance();
@@ -109,6 +114,31 @@ public:
     // The view the movie is shown in, for scripts that lay themselves out:
     // the area's size in pixels and the scale mode. Scripts hear changes only.
     void setView(QSizeF area, render::ScaleMode mode);
+    // A scale mode the movie's scripts asked for since the last call
+    // (Stage.scaleMode, fscommand allowscale); a window shows the movie in
+    // it until the viewer picks another.
+    std::optional<render::ScaleMode> takeScaleModeRequest();
+    // Where the movie sits in its area when it is not scaled (Stage.align).
+    render::StageAlign viewAlign() const;
+
+    // The viewer's zoom over the scale mode's placement: 1 shows the
+    // placement; zoomAbout multiplies it by 'factor' keeping the point of
+    // 'area' under 'areaPoint' where it is, and back at 1 or below the
+    // placement returns. Drawing and pointer input both follow it.
+    void zoomAbout(QPointF areaPoint, const QRectF& area, double factor);
+    void resetZoom() { m_zoom = QTransform(); }
+    double zoom() const { return m_zoom.m11(); }
+
+    // The drawing quality: the viewer's or the scripts' choice, whichever
+    // came last (scripts read it as _quality).
+    timeline::Quality quality() const { return m_scripts->quality(); }
+    void setQuality(timeline::Quality quality) { m_scripts->setQuality(quality); }
+
+    // The movie's right-click menu at a stage point (twips); its scripts
+    // hear it is about to show. A custom item chosen by its id runs its
+    // handler when the next tick starts.
+    timeline::ContextMenuContent contextMenuAt(QPointF stagePoint) { return m_scripts->contextMenuAt(stagePoint); }
+    void contextMenuChosen(int id) { m_scripts->contextMenuChosen(id); }
 
     // Keys held down, by the key codes scripts see (see keyCodeOf), with the
     // timeline::KeyModifier bits held. A focused text field edits with them
@@ -135,14 +165,15 @@ public:
     // Whether Tab belongs to the movie: it has a field the focus can move to.
     bool takesTab() const { return m_scripts->takesTab(); }
 
-    // Where stage twips land in an area of the given size under 'mode', and
-    // the way back from a point of that area; empty when the view has no
-    // area.
+    // Where stage twips land in an area of the given size under 'mode' (with
+    // the alignment and zoom), and the way back from a point of that area;
+    // empty when the view has no area.
     QTransform viewTransform(const QRectF& area, render::ScaleMode mode) const;
     std::optional<QPointF> stagePointAt(QPointF areaPoint, const QRectF& area, render::ScaleMode mode) const;
 
     // Draws the current frame over 'area' of the painter's device: the
-    // background, then the display list. The one way a frame is drawn.
+    // background, then the display list. The one way a frame is drawn; the
+    // stage's quality, alignment and zoom replace those of 'options'.
     void render(QPainter& painter, const QRectF& area, render::ScaleMode mode,
                 const render::RenderOptions& options = {}) const;
     // Where the picture of 'area' under 'mode' may have changed since the
@@ -156,6 +187,8 @@ public:
     QSize stageSize() const;
 
 private:
+    render::RenderOptions stageOptions(const render::RenderOptions& options) const;
+
     std::unique_ptr<render::FieldMeasurer> m_fieldMetrics;
     std::shared_ptr<const model::Shape> rootShape() const;
     static std::unique_ptr<timeline::ScriptHost> ownScripts(const model::Movie& movie, StageOptions& options,
@@ -174,11 +207,14 @@ private:
     std::optional<Clock::time_point> m_lastTick; // video files follow the wall clock from here
     std::set<int> m_keysDown;
     std::optional<std::pair<QSize, render::ScaleMode>> m_view;
+    QTransform m_zoom; // in the area's own pixels
     // What the last takeDamage call saw.
     std::optional<timeline::DisplayList> m_damageBase;
     std::shared_ptr<const model::Shape> m_damageDrawing;
     QRectF m_damageArea;
     render::ScaleMode m_damageMode = render::ScaleMode::ShowAll;
+    QTransform m_damageView;
+    timeline::Quality m_damageQuality = timeline::Quality::High;
 };
 
 } // namespace engine

@@ -25,6 +25,7 @@ struct MoviePlayer::State {
     TimelineState root;
     ButtonTracker buttons;
     bool shiftDown = false; // for the characters keys type
+    bool looping = true;
 };
 
 MoviePlayer::MoviePlayer(std::shared_ptr<const model::Movie> movie, PlayerHosts hosts)
@@ -94,8 +95,21 @@ void MoviePlayer::gotoFrame(int frame)
     d->buttons.refresh(d->root, d->movie->root, d->driver);
 }
 
+void MoviePlayer::setLooping(bool looping)
+{
+    d->looping = looping;
+}
+
+bool MoviePlayer::isLooping() const
+{
+    return d->looping;
+}
+
 void MoviePlayer::advance()
 {
+    // Without looping the root rests on its last frame; its sprites play on.
+    if (!d->looping && d->root.playing && d->root.frame + 1 >= frameCount())
+        stop();
     d->driver.beginStep(d->root);
     if (d->hosts.scripts)
         d->hosts.scripts->tickStarting();

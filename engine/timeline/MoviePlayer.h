@@ -38,9 +38,13 @@ public:
     // that frame's actions; the play state is kept unless an action changes it.
     // The frame already shown stays as it is: its actions do not run again.
     void gotoFrame(int frame);
-    // One frame tick: the root moves on when playing (looping at the end), and
-    // every sprite instance advances.
+    // One frame tick: the root moves on when playing (looping at the end,
+    // or stopping there when looping is off), and every sprite instance
+    // advances.
     void advance();
+    // On by default; the viewer turns it off from the movie's menu.
+    void setLooping(bool looping);
+    bool isLooping() const;
 
     const DisplayList& displayList() const;
 

@@ -4,6 +4,10 @@
 // timeline layer declares it; engine/script implements it; the stage wires
 // the two together.
 
+#include "ContextMenuContent.h"
+#include "Quality.h"
+
+#include <QPointF>
 #include <QRectF>
 
 #include <cstdint>
@@ -128,6 +132,26 @@ public:
     {
         (void)width, (void)height, (void)scaleMode;
     }
+    // A scale mode the movie asked for since the last call (Stage.scaleMode,
+    // fscommand allowscale), by the name scripts use; empty when none. Each
+    // request is handed out once.
+    virtual std::string takeScaleModeRequest() { return {}; }
+    // Stage.align: any of "T" or "B" then "L" or "R"; empty centres.
+    virtual std::string viewAlign() const { return {}; }
+    // The drawing quality, which scripts read and set.
+    virtual Quality quality() const { return Quality::High; }
+    virtual void setQuality(Quality quality) { (void)quality; }
+    // The right-click menu at a stage point (twips): the movie's menu of the
+    // innermost object under it that has one, else the root's. Scripts hear
+    // the menu is about to show before this returns.
+    virtual ContextMenuContent contextMenuAt(QPointF stagePoint)
+    {
+        (void)stagePoint;
+        return {};
+    }
+    // The viewer chose one of the movie's items of the last menu; its
+    // handler runs when the next tick starts.
+    virtual void contextMenuChosen(int id) { (void)id; }
 };
 
 } // namespace engine::timeline
