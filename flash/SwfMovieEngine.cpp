@@ -145,10 +145,19 @@ bool SwfMovieEngine::pointer(Pointer event, QPointF position, const QRectF& area
         scripts_->endOfGesture();
         return changed;
     }
+    case Pointer::DoubleClick: return stage_->pointerDoubleClick(*stagePoint);
     case Pointer::Move:
     case Pointer::Leave: break;
     }
     return stage_->pointerMove(*stagePoint);
+}
+
+bool SwfMovieEngine::wheel(QPointF position, int notches, const QRectF& area)
+{
+    if (!stage_ || notches == 0)
+        return false;
+    const std::optional<QPointF> stagePoint = stage_->stagePointAt(position, area, static_cast<ScaleMode>(scaleMode_));
+    return stagePoint && stage_->pointerWheel(*stagePoint, notches);
 }
 
 bool SwfMovieEngine::pointerOverButton() const

@@ -80,6 +80,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
@@ -96,6 +98,9 @@ private:
     QString movie_;
     QString notice_;
     int scaleMode_ = 0;
+    // Eighths of a degree the wheel turned short of a whole notch: fine
+    // wheels and touchpads send a notch in pieces.
+    int wheelRest_ = 0;
 
     QString windowMode_;
     QString quality_;

@@ -14,13 +14,14 @@ constexpr model::Rgba SelectionColor{168, 206, 255, 255};
 // The caret is a hairline one device pixel wide.
 constexpr double CaretWidth = 0;
 
-void paintCaret(QPainter& painter, const FieldLayout& layout, const timeline::FieldCaret& caret,
+// The selection, and the caret line where text can be typed.
+void paintCaret(QPainter& painter, const FieldLayout& layout, const timeline::FieldCaret& caret, bool editable,
                 const QTransform& toDevice, const model::ColorTransform& cx)
 {
     painter.setTransform(toDevice);
     for (const QRectF& band : selectionBands(layout, caret.begin(), caret.end()))
         painter.fillRect(band, toQColor(cx.apply(SelectionColor)));
-    if (caret.begin() != caret.end())
+    if (caret.begin() != caret.end() || !editable)
         return;
     const QRectF box = caretBox(layout, caret.position);
     const FieldRunStyle& style = layout.styles.empty() ? FieldRunStyle() : layout.styles.front();
@@ -52,7 +53,7 @@ void paintEditText(QPainter& painter, const timeline::FieldState& state, const Q
     const double scrollY = scrollOffset(layout, state.scroll);
     const QTransform scrolled = QTransform::fromTranslate(-state.hscroll, -scrollY) * toDevice;
     if (state.caret)
-        paintCaret(painter, layout, *state.caret, scrolled, cx);
+        paintCaret(painter, layout, *state.caret, !field.readOnly, scrolled, cx);
     const QTransform& textToDevice = scrolled;
     for (const FieldLine& line : layout.lines) {
         std::size_t i = 0;

@@ -102,6 +102,11 @@ public:
     bool pointerPress(QPointF stagePoint) { return m_player->pointerPress(stagePoint); }
     bool pointerRelease(QPointF stagePoint) { return m_player->pointerRelease(stagePoint); }
     bool pointerLeave() { return m_player->pointerLeave(); }
+    // A second press in quick succession (after its pointerPress) selects a
+    // word of a text field; the wheel, in whole notches away from the viewer,
+    // scrolls the field under the pointer and reaches Mouse listeners.
+    bool pointerDoubleClick(QPointF stagePoint) { return m_player->pointerDoubleClick(stagePoint); }
+    bool pointerWheel(QPointF stagePoint, int notches) { return m_player->pointerWheel(stagePoint, notches); }
     bool pointerOverButton() const { return m_player->pointerOverButton(); }
     // Whether the movie's scripts hid the pointer over it.
     bool pointerHidden() const { return m_scripts->pointerHidden(); }

@@ -133,6 +133,18 @@ bool MoviePlayer::pointerRelease(QPointF stagePoint)
     return changed;
 }
 
+bool MoviePlayer::pointerDoubleClick(QPointF stagePoint)
+{
+    scriptInput({ScriptInput::Kind::DoubleClick, stagePoint.x(), stagePoint.y(), 0, 0, {}});
+    return d->hosts.scripts != nullptr;
+}
+
+bool MoviePlayer::pointerWheel(QPointF stagePoint, int notches)
+{
+    scriptInput({ScriptInput::Kind::Wheel, stagePoint.x(), stagePoint.y(), 0, 0, {}, notches});
+    return d->hosts.scripts != nullptr;
+}
+
 bool MoviePlayer::pointerLeave()
 {
     const bool changed = d->buttons.leave(d->root, d->movie->root, d->driver);

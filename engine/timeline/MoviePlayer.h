@@ -50,6 +50,11 @@ public:
     bool pointerPress(QPointF stagePoint);
     bool pointerRelease(QPointF stagePoint);
     bool pointerLeave();
+    // A second press in quick succession, after its pointerPress; and the
+    // wheel turned by whole notches (away from the viewer positive) with the
+    // pointer at 'stagePoint'. Both go to scripts and text fields only.
+    bool pointerDoubleClick(QPointF stagePoint);
+    bool pointerWheel(QPointF stagePoint, int notches);
     // Whether the pointer is over a button (a pointing hand shows it).
     bool pointerOverButton() const;
     // A key went down or up; scripts hear it (key codes as scripts see them,

@@ -1,11 +1,12 @@
 // Text fields the viewer types into, through the stage's input entry points:
 // caret keys, selection, the clipboard, the field's filters (restrict,
 // maxChars, multiline, password), the bound variable, focus events, Tab and
-// Selection.
+// Selection; selecting with the pointer, the wheel and onScroller.
 #include "ScriptTestSupport.h"
 #include "TimelineFixture.h"
 #include "model/EditText.h"
 #include "script/TextFields.h"
+#include "render/FieldMeasurer.h"
 #include "script/VmScriptHost.h"
 #include "stage/Stage.h"
 #include "timeline/DisplayList.h"
@@ -91,15 +92,47 @@ struct TextStage {
     }
     // Steps separated by '|': "t=abc" types text; key names (Left, Right,
     // Home, End, Back, Del, Enter, Tab, A, C, V, X) with "S-" for Shift and
-    // "C-" for Control.
+    // "C-" for Control. The pointer, at x twips on the first field's middle
+    // line: "p=x" presses, "m=x" moves, "r=x" releases, "d=x" clicks twice
+    // quickly; "k" clicks the first field; "w=n" turns the wheel n notches
+    // over it, "wo=n" outside every field.
     void drive(const std::string& steps)
     {
+        auto at = [](const QString& step) { return QPointF(step.mid(2).toDouble(), InFirstField.y()); };
         static const std::map<QString, int> keys = {
             {"Left", 37}, {"Right", 39}, {"Home", 36}, {"End", 35}, {"Back", 8}, {"Del", 46},
             {"Enter", 13}, {"Tab", 9}, {"Up", 38}, {"Down", 40}, {"A", 65}, {"C", 67}, {"V", 86}, {"X", 88}};
         for (QString step : QString::fromStdString(steps).split(u'|', Qt::SkipEmptyParts)) {
             if (step.startsWith(u"t=")) {
                 stage->typeText(step.mid(2).toStdString());
+                continue;
+            }
+            if (step == u"k") {
+                click(InFirstField);
+                continue;
+            }
+            if (step.startsWith(u"w=") || step.startsWith(u"wo=")) {
+                const bool outside = step.startsWith(u"wo=");
+                stage->pointerWheel(outside ? OutsideFields : InFirstField, step.section(u'=', 1).toInt());
+                continue;
+            }
+            if (step.startsWith(u"p=")) {
+                stage->pointerPress(at(step));
+                continue;
+            }
+            if (step.startsWith(u"m=")) {
+                stage->pointerMove(at(step));
+                continue;
+            }
+            if (step.startsWith(u"r=")) {
+                stage->pointerRelease(at(step));
+                continue;
+            }
+            if (step.startsWith(u"d=")) {
+                click(at(step));
+                stage->pointerPress(at(step));
+                stage->pointerDoubleClick(at(step));
+                stage->pointerRelease(at(step));
                 continue;
             }
             int modifiers = 0;
@@ -368,6 +401,170 @@ TEST(TextFocus, TabStaysWithTheWindowWithoutInputFields)
     EXPECT_FALSE(s.stage->takesTab());
     s.click(InFirstField);
     EXPECT_FALSE(s.stage->textFocused()) << "a dynamic field does not take typing";
+}
+
+// ---- scrolling: the wheel, caret keys and scripts tell onScroller
+
+struct ScrollerCase {
+    const char* name;
+    void (*setup)(model::EditText&);
+    const char* script; // run after the handlers are set
+    const char* steps;
+    const char* log;
+    int scroll; // afterwards
+};
+
+// Ten one-line paragraphs in a box that shows one; the field's handler,
+// its listener and a Mouse listener trace what they hear.
+constexpr const char* kScrollHandlers = R"(
+    push "f"; getVariable; push "onScroller";
+    function (tf) { push "scroller "; push "tf"; getVariable; push "scroll"; getMember; add2; trace }
+    setMember
+    push "o"; push 0; initObject; setVariable
+    push "o"; getVariable; push "onScroller";
+    function (tf) { push "listener "; push "tf"; getVariable; push "scroll"; getMember; add2; trace }
+    setMember
+    push "o"; getVariable; push 1; push "f"; getVariable; push "addListener"; callMethod; pop
+    push "m"; push 0; initObject; setVariable
+    push "m"; getVariable; push "onMouseWheel";
+    function (d, t) { push "wheel "; push "d"; getVariable; add2; push " "; add2; push "t"; getVariable; push "_name"; getMember; add2; trace }
+    setMember
+    push "m"; getVariable; push 1; push "Mouse"; getVariable; push "addListener"; callMethod; pop
+)";
+
+class ScrollerTest : public testing::TestWithParam<ScrollerCase> {};
+
+TEST_P(ScrollerTest, ScrollChangesReachTheFieldAndItsListeners)
+{
+    const ScrollerCase& c = GetParam();
+    MovieBuilder b;
+    b.movie().version = 8;
+    auto field = inputField(FieldId);
+    field->multiline = true;
+    field->initialText = QStringLiteral("1\r2\r3\r4\r5\r6\r7\r8\r9\r10");
+    if (c.setup)
+        c.setup(*field);
+    b.movie().characters[FieldId] = field;
+    b.setRoot({{named(FieldDepth, FieldId, "f"), script(std::string(kScrollHandlers) + c.script)}});
+    TextStage s(b.build());
+    s.drive(c.steps);
+    EXPECT_EQ(s.log.joined(), c.log);
+    const engine::timeline::FieldState* state = (s.field().runtime.field ? &*s.field().runtime.field : nullptr);
+    EXPECT_EQ(state ? state->scroll : 1, c.scroll);
+}
+
+void wheelOff(model::EditText& f) { f.mouseWheelEnabled = false; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, ScrollerTest,
+    testing::Values(
+        ScrollerCase{"WheelTowardTheViewerScrollsThreeLinesDown", nullptr, "", "w=-1",
+                     "scroller 4\nlistener 4\nwheel -3 f", 4},
+        ScrollerCase{"WheelStopsAtBothEnds", nullptr, "", "w=-5|w=9",
+                     "scroller 10\nlistener 10\nwheel -15 f\nscroller 1\nlistener 1\nwheel 27 f", 1},
+        ScrollerCase{"WheelAtTheTopMovesNothing", nullptr, "", "w=2", "wheel 6 f", 1},
+        ScrollerCase{"WheelDisabledLeavesTheField", wheelOff, "", "w=-1", "wheel -3 f", 1},
+        ScrollerCase{"WheelOutsideFields", nullptr, "", "wo=-1", "wheel -3 undefined", 1},
+        ScrollerCase{"CaretKeysScroll", nullptr, "", "k|C-End|C-Home", "scroller 10\nlistener 10\nscroller 1\nlistener 1", 1},
+        ScrollerCase{"TypingScrolls", nullptr, "", "k|C-End|Enter|t=x",
+                     "scroller 10\nlistener 10\nscroller 11\nlistener 11", 11},
+        ScrollerCase{"ScriptAssignmentScrollsOnce", nullptr,
+                     R"(push "f"; getVariable; push "scroll", 3; setMember
+                        push "f"; getVariable; push "scroll", 3; setMember)",
+                     "", "scroller 3\nlistener 3", 3},
+        ScrollerCase{"ShorterTextPullsTheScrollBack", nullptr,
+                     R"(push "f"; getVariable; push "scroll", 9; setMember
+                        push "f"; getVariable; push "text", "short"; setMember)",
+                     "", "scroller 9\nlistener 9\nscroller 1\nlistener 1", 1}),
+    [](const testing::TestParamInfo<ScrollerCase>& info) { return info.param.name; });
+
+// ---- selecting with the pointer
+
+struct PointerSelectionCase {
+    const char* name;
+    void (*setup)(model::EditText&);
+    const char* steps;
+    int selectionBegin; // -1: the field has no focus
+    int selectionEnd;
+    const char* copied;
+};
+
+class PointerSelectionTest : public testing::TestWithParam<PointerSelectionCase> {};
+
+TEST_P(PointerSelectionTest, DraggingAndDoubleClicksSelect)
+{
+    const PointerSelectionCase& c = GetParam();
+    MovieBuilder b;
+    auto field = inputField(FieldId);
+    field->readOnly = true;
+    field->bounds = QRectF(0, 0, 6000, 400);
+    field->initialText = QStringLiteral("alpha beta_2, gamma");
+    if (c.setup)
+        c.setup(*field);
+    b.movie().characters[FieldId] = field;
+    b.setRoot({{named(FieldDepth, FieldId, "f")}});
+    TextStage s(b.build());
+    s.drive(c.steps);
+    const engine::timeline::FieldState* state = (s.field().runtime.field ? &*s.field().runtime.field : nullptr);
+    const bool focused = state && state->caret;
+    EXPECT_EQ(focused ? state->caret->begin() : -1, c.selectionBegin);
+    EXPECT_EQ(focused ? state->caret->end() : -1, c.selectionEnd);
+    EXPECT_EQ(s.log.clipboardText(), c.copied);
+    EXPECT_EQ(s.text(), QStringLiteral("alpha beta_2, gamma")) << "a dynamic field keeps its text";
+    EXPECT_FALSE(s.stage->textFocused()) << "nor takes typing";
+}
+
+void notSelectable(model::EditText& f) { f.noSelect = true; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Gestures, PointerSelectionTest,
+    testing::Values(
+        PointerSelectionCase{"ClickPlacesTheCaret", nullptr, "p=30|r=30", 0, 0, ""},
+        PointerSelectionCase{"DragSelectsAndCopies", nullptr, "p=30|m=5900|r=5900|C-C", 0, 19, "alpha beta_2, gamma"},
+        PointerSelectionCase{"DragBackwards", nullptr, "p=5900|m=30|r=30|C-C", 0, 19, "alpha beta_2, gamma"},
+        PointerSelectionCase{"MovingAfterReleaseKeepsTheSelection", nullptr, "p=30|m=5900|r=5900|m=30", 0, 19, ""},
+        PointerSelectionCase{"DoubleClickSelectsAWord", nullptr, "d=30|C-C", 0, 5, "alpha"},
+        PointerSelectionCase{"ControlASelectsAll", nullptr, "k|C-A|C-C", 0, 19, "alpha beta_2, gamma"},
+        PointerSelectionCase{"TypingAndCuttingChangeNothing", nullptr, "k|C-A|t=x|C-X|Back", 0, 19, "alpha beta_2, gamma"},
+        PointerSelectionCase{"PasswordIsNeverCopied", password, "k|C-A|C-C", 0, 19, ""},
+        PointerSelectionCase{"NotSelectableTakesNoFocus", notSelectable, "p=30|m=5900|r=5900|C-A|C-C", -1, -1, ""}),
+    [](const testing::TestParamInfo<PointerSelectionCase>& info) { return info.param.name; });
+
+// Where each word of a line lies depends on the device font, so the double
+// click aims at characters the layout reports.
+TEST(PointerSelection, DoubleClickSelectsTheWordUnderThePointer)
+{
+    MovieBuilder b;
+    auto field = inputField(FieldId);
+    field->readOnly = true;
+    field->bounds = QRectF(0, 0, 6000, 400);
+    field->initialText = QStringLiteral("alpha beta_2, gamma");
+    b.movie().characters[FieldId] = field;
+    b.setRoot({{named(FieldDepth, FieldId, "f")}});
+    TextStage s(b.build());
+    s.click(InFirstField);
+    const engine::timeline::FieldState& state = *s.field().runtime.field;
+    engine::render::FieldMeasurer metrics;
+    // The middle of character i, in stage twips (the field sits at the origin).
+    auto middleOf = [&](int i) {
+        const QRectF before = metrics.caretRect(state, i);
+        const QRectF after = metrics.caretRect(state, i + 1);
+        return QPointF((before.x() + after.x()) / 2, before.center().y());
+    };
+    struct {
+        int character;
+        int begin;
+        int end;
+    } const rows[] = {{2, 0, 5}, {8, 6, 12}, {12, 12, 13}, {5, 5, 6}, {18, 14, 19}};
+    for (const auto& row : rows) {
+        const QPointF at = middleOf(row.character);
+        s.stage->pointerPress(at);
+        s.stage->pointerDoubleClick(at);
+        s.stage->pointerRelease(at);
+        ASSERT_TRUE(state.caret);
+        EXPECT_EQ(state.caret->begin(), row.begin) << "character " << row.character;
+        EXPECT_EQ(state.caret->end(), row.end) << "character " << row.character;
+    }
 }
 
 // ---- drawing
