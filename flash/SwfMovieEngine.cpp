@@ -226,7 +226,9 @@ void SwfMovieEngine::tick()
         return;
     // A playing video file changes the picture between ticks; the repaint
     // asks the stage what changed, so an unchanged picture costs nothing.
-    if ((stage_->tick(Clock::now()) > 0 || stage_->playsVideoFiles()) && listener_)
+    const Clock::time_point now = Clock::now();
+    const bool blinked = stage_->blinkCaret(now);
+    if ((stage_->tick(now) > 0 || stage_->playsVideoFiles() || blinked) && listener_)
         listener_();
     scheduleNextTick();
 }
@@ -240,6 +242,8 @@ void SwfMovieEngine::scheduleNextTick()
     auto wait = duration_cast<milliseconds>(stage_->nextTick() - Clock::now());
     if (stage_->playsVideoFiles())
         wait = std::min(wait, videoPictureWait);
+    if (const auto blink = stage_->nextCaretBlink(Clock::now()))
+        wait = std::min(wait, duration_cast<milliseconds>(*blink - Clock::now()) + milliseconds(1));
     wakeUp_.start(static_cast<int>(std::max<milliseconds::rep>(0, wait.count())));
 }
 

@@ -45,6 +45,8 @@ public:
     void setFiltersEnabled(bool on) { m_filters = on; }
     // See RenderOptions::layerWorkBudget.
     void setLayerWorkBudget(double work) { m_layerWorkBudget = work; }
+    // See RenderOptions::caretShown.
+    void setCaretShown(bool shown) { m_caretShown = shown; }
 
     void paint(const timeline::DisplayList& list, const QTransform& toDevice, const model::ColorTransform& cx);
     // One object and everything under it; 'instanceToDevice' has the
@@ -105,6 +107,7 @@ private:
     bool m_filters = true;
     bool m_keepStill = true;
     double m_layerWorkBudget = DefaultLayerWorkBudget;
+    bool m_caretShown = true;
     std::shared_ptr<const ScriptMasks> m_scriptMasks;
     QTransform m_rootToDevice;
 };

@@ -14,7 +14,8 @@ constexpr model::Rgba SelectionColor{168, 206, 255, 255};
 // The caret is a hairline one device pixel wide.
 constexpr double CaretWidth = 0;
 
-// The selection, and the caret line where text can be typed.
+// The selection, and the caret line where text can be typed and the blink
+// shows it.
 void paintCaret(QPainter& painter, const FieldLayout& layout, const timeline::FieldCaret& caret, bool editable,
                 const QTransform& toDevice, const model::ColorTransform& cx)
 {
@@ -32,7 +33,7 @@ void paintCaret(QPainter& painter, const FieldLayout& layout, const timeline::Fi
 } // namespace
 
 void paintEditText(QPainter& painter, const timeline::FieldState& state, const QTransform& toDevice,
-                   const model::ColorTransform& cx)
+                   const model::ColorTransform& cx, bool caretShown)
 {
     const model::EditText& field = *state.look;
     painter.save();
@@ -53,7 +54,7 @@ void paintEditText(QPainter& painter, const timeline::FieldState& state, const Q
     const double scrollY = scrollOffset(layout, state.scroll);
     const QTransform scrolled = QTransform::fromTranslate(-state.hscroll, -scrollY) * toDevice;
     if (state.caret)
-        paintCaret(painter, layout, *state.caret, !field.readOnly, scrolled, cx);
+        paintCaret(painter, layout, *state.caret, !field.readOnly && caretShown, scrolled, cx);
     const QTransform& textToDevice = scrolled;
     for (const FieldLine& line : layout.lines) {
         std::size_t i = 0;

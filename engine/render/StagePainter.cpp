@@ -74,6 +74,7 @@ void renderFrame(QPainter& painter, const model::Movie& movie, const timeline::D
     DisplayListPainter listPainter(painter, visible, stageScale, cache, &movie.characters);
     listPainter.setFiltersEnabled(options.filters);
     listPainter.setLayerWorkBudget(options.layerWorkBudget);
+    listPainter.setCaretShown(options.caretShown);
     if (rootDrawing)
         listPainter.paintShape(*cache.drawnShape(rootDrawing), toDevice, {});
     listPainter.paint(list, toDevice, {});

@@ -32,6 +32,8 @@ struct RenderOptions {
     // layer past it is drawn and filtered at a lower resolution and enlarged
     // over the part in view.
     double layerWorkBudget = DefaultLayerWorkBudget;
+    // Off hides the caret of the focused field: the blink's dark half.
+    bool caretShown = true;
 };
 
 // Fills 'area' with the background colour and draws 'list' (the movie's

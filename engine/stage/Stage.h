@@ -7,6 +7,7 @@
 
 #include "io/Diagnostics.h"
 #include "render/StageRenderer.h"
+#include "timeline/CaretBlink.h"
 #include "timeline/DisplayList.h"
 #include "timeline/FrameClock.h"
 #include "timeline/MoviePlayer.h"
@@ -99,7 +100,11 @@ public:
     // Pointer input in stage twips; each returns whether the picture may have
     // changed.
     bool pointerMove(QPointF stagePoint) { return m_player->pointerMove(stagePoint); }
-    bool pointerPress(QPointF stagePoint) { return m_player->pointerPress(stagePoint); }
+    bool pointerPress(QPointF stagePoint)
+    {
+        restartCaret();
+        return m_player->pointerPress(stagePoint);
+    }
     bool pointerRelease(QPointF stagePoint) { return m_player->pointerRelease(stagePoint); }
     bool pointerLeave() { return m_player->pointerLeave(); }
     // A second press in quick succession (after its pointerPress) selects a
@@ -120,6 +125,7 @@ public:
     // (arrows, Backspace, Delete, Home, End, Enter, Tab, Ctrl+A/C/X/V).
     void keyPress(int keyCode, int modifiers = 0)
     {
+        restartCaret();
         m_keysDown.insert(keyCode);
         m_player->keyEvent(keyCode, true, modifiers);
     }
@@ -132,11 +138,20 @@ public:
 
     // Text the viewer typed, or an input method committed, for the focused
     // text field (UTF-8).
-    void typeText(const std::string& text) { m_player->textInput(text); }
+    void typeText(const std::string& text)
+    {
+        restartCaret();
+        m_player->textInput(text);
+    }
     // Whether a text field has the focus, and where its caret stands (stage
     // twips) for an input method's candidate window.
     bool textFocused() const { return m_scripts->textFocused(); }
     std::optional<QRectF> textCaret() const { return m_scripts->textCaret(); }
+    // The caret blinks by the time given here (see timeline::CaretBlink);
+    // returns whether it showed or hid, which takeDamage then reports. Call
+    // it again at nextCaretBlink, which is empty while no caret shows.
+    bool blinkCaret(Clock::time_point now);
+    std::optional<Clock::time_point> nextCaretBlink(Clock::time_point now) const;
     // Whether Tab belongs to the movie: it has a field the focus can move to.
     bool takesTab() const { return m_scripts->takesTab(); }
 
@@ -163,6 +178,8 @@ public:
 private:
     std::unique_ptr<render::FieldMeasurer> m_fieldMetrics;
     std::shared_ptr<const model::Shape> rootShape() const;
+    void restartCaret();
+    void noteCaretDamage();
     static std::unique_ptr<timeline::ScriptHost> ownScripts(const model::Movie& movie, StageOptions& options,
                                                             std::unique_ptr<script::VmHost>& output,
                                                             io::Diagnostics& fallbackDiagnostics);
@@ -178,6 +195,8 @@ private:
     timeline::FrameClock m_clock;
     std::optional<Clock::time_point> m_lastTick; // video files follow the wall clock from here
     std::set<int> m_keysDown;
+    timeline::CaretBlink m_caretBlink;
+    std::optional<QRectF> m_caretDamage; // stage twips: where the caret showed or hid
     std::optional<std::pair<QSize, render::ScaleMode>> m_view;
     // What the last takeDamage call saw.
     std::optional<timeline::DisplayList> m_damageBase;

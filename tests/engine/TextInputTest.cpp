@@ -9,6 +9,7 @@
 #include "render/FieldMeasurer.h"
 #include "script/VmScriptHost.h"
 #include "stage/Stage.h"
+#include "timeline/CaretBlink.h"
 #include "timeline/DisplayList.h"
 #include "timeline/Instance.h"
 #include "timeline/ScriptHost.h"
@@ -608,6 +609,92 @@ TEST(TextPainting, SelectionAndCaretShowOnlyInTheFocusedField)
     ASSERT_GE(right, 0) << "the caret shows";
     EXPECT_LE(right - left, 2) << "as one thin line";
     EXPECT_GT(left, 20) << "after the text, not at its start";
+}
+
+// ---- the caret's blink
+
+struct BlinkCase {
+    const char* name;
+    // "u=ms": an update at that time with a caret; "x=ms": one without;
+    // "r": the viewer pressed something.
+    const char* steps;
+    const char* shown; // after each step: S shown, H hidden
+};
+
+class CaretBlinkTest : public testing::TestWithParam<BlinkCase> {};
+
+TEST_P(CaretBlinkTest, HalfSecondsOnAndOff)
+{
+    using engine::timeline::CaretBlink;
+    CaretBlink blink;
+    const CaretBlink::Clock::time_point origin{};
+    std::string shown;
+    for (const QString& step : QString::fromLatin1(GetParam().steps).split(u'|')) {
+        const auto at = origin + std::chrono::milliseconds(step.mid(2).toInt());
+        if (step == u"r")
+            blink.restart();
+        else
+            blink.update(at, step.startsWith(u"u="));
+        shown += blink.shown() ? 'S' : 'H';
+    }
+    EXPECT_EQ(shown, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, CaretBlinkTest,
+    testing::Values(BlinkCase{"ShowsThenHidesEachHalfSecond", "u=0|u=499|u=500|u=999|u=1000", "SSHHS"},
+                    BlinkCase{"InputShowsItSolidForAFullHalf", "u=0|u=600|r|u=700|u=1199|u=1200", "SHSSSH"},
+                    BlinkCase{"ACaretComingBackStartsShown", "u=0|u=600|x=700|u=800|u=1299|u=1300", "SHSSSH"}),
+    [](const testing::TestParamInfo<BlinkCase>& info) { return info.param.name; });
+
+TEST(CaretBlinkTiming, NextChangeIsTheNextHalfSecondBoundary)
+{
+    using engine::timeline::CaretBlink;
+    using std::chrono::milliseconds;
+    CaretBlink blink;
+    const CaretBlink::Clock::time_point origin{};
+    EXPECT_FALSE(blink.nextChange(origin)) << "nothing blinks before a caret was seen";
+    blink.update(origin + milliseconds(100), true);
+    EXPECT_EQ(blink.nextChange(origin + milliseconds(300)), origin + milliseconds(600));
+    EXPECT_EQ(blink.nextChange(origin + milliseconds(700)), origin + milliseconds(1100));
+}
+
+TEST(TextPainting, CaretBlinksByTheStagesClockAndDamagesOnlyItself)
+{
+    using std::chrono::milliseconds;
+    MovieBuilder b;
+    auto field = inputField(FieldId);
+    field->initialText = QStringLiteral("WW");
+    b.movie().characters[FieldId] = field;
+    b.setRoot({{named(FieldDepth, FieldId, "f")}});
+    TextStage s(b.build());
+    const QImage unfocused = s.stage->renderImage();
+    s.click(InFirstField);
+    s.drive("End");
+    const QRectF area(QPointF(0, 0), QSizeF(s.stage->stageSize()));
+    const auto mode = engine::render::ScaleMode::ShowAll;
+    s.stage->takeDamage(area, mode);
+    const engine::Stage::Clock::time_point t0{};
+
+    EXPECT_FALSE(s.stage->blinkCaret(t0));
+    const QImage on = s.stage->renderImage();
+    EXPECT_NE(on, unfocused) << "the caret shows first";
+    EXPECT_FALSE(s.stage->blinkCaret(t0 + milliseconds(499)));
+    ASSERT_EQ(s.stage->nextCaretBlink(t0 + milliseconds(499)), t0 + milliseconds(500));
+
+    EXPECT_TRUE(s.stage->blinkCaret(t0 + milliseconds(500)));
+    EXPECT_EQ(s.stage->renderImage(), unfocused) << "then hides";
+    const QRect damage = s.stage->takeDamage(area, mode).boundingRect();
+    EXPECT_FALSE(damage.isEmpty());
+    EXPECT_LE(damage.width(), 6) << "only the caret repaints";
+    EXPECT_TRUE(damage.contains(s.stage->textCaret()->center().toPoint() / 20));
+
+    s.stage->keyPress(16); // Shift alone moves nothing
+    s.stage->keyRelease(16);
+    EXPECT_EQ(s.stage->renderImage(), on) << "any key shows it solid again";
+    EXPECT_FALSE(s.stage->takeDamage(area, mode).isEmpty());
+    EXPECT_FALSE(s.stage->blinkCaret(t0 + milliseconds(600)));
+    EXPECT_TRUE(s.stage->blinkCaret(t0 + milliseconds(1100)));
 }
 
 } // namespace
