@@ -195,6 +195,14 @@ bool SwfMovieEngine::text(const QString& typed)
     return true;
 }
 
+bool SwfMovieEngine::compose(const QString& preedit)
+{
+    if (!stage_)
+        return false;
+    stage_->composeText(preedit.toStdString());
+    return true;
+}
+
 bool SwfMovieEngine::textFocused() const
 {
     return stage_ && stage_->textFocused();

@@ -125,6 +125,9 @@ void TShockwaveFlash::inputMethodEvent(QInputMethodEvent* event)
 {
     if (loaded_ && !event->commitString().isEmpty() && engine_->text(event->commitString()))
         updateChanged();
+    // Every event carries the whole composition; a commit ends it.
+    if (loaded_ && engine_->compose(event->preeditString()))
+        updateChanged();
     event->accept();
     updateTextInput();
 }

@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace engine::render {
 
 namespace {
@@ -30,6 +32,18 @@ void paintCaret(QPainter& painter, const FieldLayout& layout, const timeline::Fi
     painter.drawLine(box.topLeft(), box.bottomLeft());
 }
 
+// An input method's uncommitted text shows underlined at the caret, laid
+// out with the text around it.
+model::FieldText withPreedit(const timeline::FieldState& state)
+{
+    model::FieldText content = *state.content;
+    const int at = std::clamp(state.caret->position, 0, content.size());
+    model::FieldFormat format = content.formatAt(at > 0 ? at - 1 : 0, model::defaultFieldFormat(*state.look));
+    format.underline = true;
+    content.replace(at, at, state.preedit, format);
+    return content;
+}
+
 } // namespace
 
 void paintEditText(QPainter& painter, const timeline::FieldState& state, const QTransform& toDevice,
@@ -50,11 +64,16 @@ void paintEditText(QPainter& painter, const timeline::FieldState& state, const Q
     if (field.autoSize == model::FieldAutoSize::None)
         painter.setClipRect(field.bounds, Qt::IntersectClip);
 
-    FieldLayout layout = layoutField(field, *state.content);
+    const bool composing = state.caret && !state.preedit.isEmpty();
+    FieldLayout layout = layoutField(field, composing ? withPreedit(state) : *state.content);
     const double scrollY = scrollOffset(layout, state.scroll);
     const QTransform scrolled = QTransform::fromTranslate(-state.hscroll, -scrollY) * toDevice;
-    if (state.caret)
-        paintCaret(painter, layout, *state.caret, !field.readOnly && caretShown, scrolled, cx);
+    if (state.caret) {
+        // While composing, the caret stands after the composed text.
+        const int afterPreedit = state.caret->position + int(state.preedit.size());
+        const timeline::FieldCaret caret = composing ? timeline::FieldCaret{afterPreedit, afterPreedit} : *state.caret;
+        paintCaret(painter, layout, caret, !field.readOnly && caretShown, scrolled, cx);
+    }
     const QTransform& textToDevice = scrolled;
     for (const FieldLine& line : layout.lines) {
         std::size_t i = 0;

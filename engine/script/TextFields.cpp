@@ -290,8 +290,10 @@ bool TextFields::setFocus(Object* field)
         next = found->instance;
     }
     Object* old = focus_;
-    if (timeline::Instance* before = focusedInstance())
+    if (timeline::Instance* before = focusedInstance()) {
         state(*before).caret.reset();
+        state(*before).preedit.clear();
+    }
     focus_ = field;
     dragging_ = false;
     if (next) {
@@ -649,11 +651,20 @@ bool TextFields::editByKey(int keyCode, int modifiers)
     }
 }
 
+void TextFields::compose(const std::string& utf8)
+{
+    timeline::Instance* field = focusedInstance();
+    if (field && !timeline::fieldLook(*field)->readOnly)
+        state(*field).preedit = QString::fromStdString(utf8);
+}
+
 bool TextFields::type(const std::string& utf8)
 {
     timeline::Instance* field = focusedInstance();
     if (!field || timeline::fieldLook(*field)->readOnly)
         return false;
+    // A commit ends what the input method was composing.
+    state(*field).preedit.clear();
     QString typed;
     for (char32_t c : QString::fromStdString(utf8).toUcs4()) {
         if (c >= 0x20 && c != 0x7F)

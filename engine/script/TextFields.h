@@ -89,6 +89,8 @@ public:
     static constexpr int LinesPerWheelNotch = 3;
     bool key(int keyCode, int modifiers);
     bool type(const std::string& utf8);
+    // An input method's uncommitted text for the focused field.
+    void compose(const std::string& utf8);
 
     bool focusedTakesText() const;
     std::optional<QRectF> caretOnStage() const;

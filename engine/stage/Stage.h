@@ -143,6 +143,13 @@ public:
         restartCaret();
         m_player->textInput(text);
     }
+    // What an input method is composing for the focused field, shown
+    // underlined at its caret until typeText commits it (empty: nothing).
+    void composeText(const std::string& text)
+    {
+        restartCaret();
+        m_player->textPreedit(text);
+    }
     // Whether a text field has the focus, and where its caret stands (stage
     // twips) for an input method's candidate window.
     bool textFocused() const { return m_scripts->textFocused(); }

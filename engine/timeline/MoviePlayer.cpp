@@ -180,6 +180,11 @@ void MoviePlayer::textInput(const std::string& utf8)
     scriptInput({ScriptInput::Kind::Text, 0, 0, 0, 0, utf8});
 }
 
+void MoviePlayer::textPreedit(const std::string& utf8)
+{
+    scriptInput({ScriptInput::Kind::Preedit, 0, 0, 0, 0, utf8});
+}
+
 void MoviePlayer::setCheckpointInterval(int frames)
 {
     d->checkpoints = std::make_unique<Checkpoints>(d->movie->root, frames);

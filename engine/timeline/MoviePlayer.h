@@ -63,6 +63,8 @@ public:
     // Text the viewer typed or an input method committed, for the focused
     // field.
     void textInput(const std::string& utf8);
+    // What an input method is composing, not yet typed (empty: nothing).
+    void textPreedit(const std::string& utf8);
 
     // How far apart the root's checkpoints lie: a goto replays at most this
     // many frames. 0 keeps frame 0 only (every goto back replays from there).

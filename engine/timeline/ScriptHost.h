@@ -67,8 +67,8 @@ enum KeyModifier : int { NoModifier = 0, ShiftModifier = 1, ControlModifier = 2 
 struct ScriptInput {
     // DoubleClick follows the PointerDown of a second press in quick
     // succession; Wheel turns the wheel by 'wheelNotches' (away from the
-    // viewer positive).
-    enum class Kind { PointerMove, PointerDown, PointerUp, KeyDown, KeyUp, Text, DoubleClick, Wheel };
+    // viewer positive); Preedit is an input method's uncommitted 'text'.
+    enum class Kind { PointerMove, PointerDown, PointerUp, KeyDown, KeyUp, Text, DoubleClick, Wheel, Preedit };
     Kind kind = Kind::PointerMove;
     double x = 0;
     double y = 0;

@@ -697,4 +697,32 @@ TEST(TextPainting, CaretBlinksByTheStagesClockAndDamagesOnlyItself)
     EXPECT_TRUE(s.stage->blinkCaret(t0 + milliseconds(1100)));
 }
 
+// ---- input methods
+
+TEST(TextInputMethod, ComposedTextShowsUnderlinedUntilCommitted)
+{
+    MovieBuilder b;
+    b.movie().characters[FieldId] = inputField(FieldId, "v");
+    b.setRoot({{named(FieldDepth, FieldId, "f")}});
+    TextStage s(b.build());
+    s.click(InFirstField);
+    s.drive("t=a");
+    const QImage typed = s.stage->renderImage();
+
+    s.stage->composeText("xx");
+    const QImage composing = s.stage->renderImage();
+    EXPECT_NE(composing, typed) << "the composition shows";
+    EXPECT_EQ(s.text(), QStringLiteral("a")) << "but is not text yet";
+    EXPECT_EQ(s.variable("v"), "a");
+
+    s.stage->typeText("xx");
+    EXPECT_EQ(s.text(), QStringLiteral("axx"));
+    EXPECT_TRUE(s.field().runtime.field->preedit.isEmpty()) << "the commit ends the composition";
+    EXPECT_NE(s.stage->renderImage(), composing) << "the same characters, no longer underlined";
+
+    s.stage->composeText("y");
+    s.click(OutsideFields);
+    EXPECT_TRUE(s.field().runtime.field->preedit.isEmpty()) << "losing the focus drops the composition";
+}
+
 } // namespace

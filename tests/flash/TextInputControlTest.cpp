@@ -154,6 +154,20 @@ TEST_F(TextInputControl, KeysAndInputMethodCommitsReachTheFocusedField)
     EXPECT_FALSE(control.testAttribute(Qt::WA_InputMethodEnabled)) << "a click beside the field ends typing";
 }
 
+TEST_F(TextInputControl, CompositionShowsBeforeTheCommit)
+{
+    click({200, 50});
+    const QImage before = control.grab().toImage();
+    QInputMethodEvent composing(QStringLiteral("zh"), {});
+    QApplication::sendEvent(&control, &composing);
+    EXPECT_NE(control.grab().toImage(), before) << "the composed text is drawn";
+    EXPECT_EQ(lastTyped(), QString()) << "but not typed";
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("中"));
+    QApplication::sendEvent(&control, &commit);
+    EXPECT_EQ(lastTyped(), QStringLiteral("中"));
+}
+
 TEST_F(TextInputControl, TabFocusesTheMoviesField)
 {
     EXPECT_TRUE(control.engine().takesTab());
