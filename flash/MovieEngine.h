@@ -54,8 +54,16 @@ public:
     // The mouse over 'area' (where paint draws), in the control's
     // coordinates; returns whether the picture may have changed. Engines
     // without buttons ignore it.
-    enum class Pointer { Move, Press, Release, Leave };
+    // DoubleClick follows the Press of a second click in quick succession.
+    enum class Pointer { Move, Press, Release, Leave, DoubleClick };
     virtual bool pointer(Pointer, QPointF, const QRectF&) { return false; }
+    // The wheel turned by whole notches (away from the viewer positive) with
+    // the pointer at 'position'; returns whether the picture may have changed.
+    virtual bool wheel(QPointF position, int notches, const QRectF& area)
+    {
+        (void)position, (void)notches, (void)area;
+        return false;
+    }
     // Whether the last pointer position is over a button of the movie.
     virtual bool pointerOverButton() const { return false; }
     // Whether the movie asked for the pointer to be hidden over it.
@@ -73,6 +81,10 @@ public:
     // Text typed or committed by an input method, for the movie's focused
     // text field; returns whether the picture may have changed.
     virtual bool text(const QString& typed) { (void)typed; return false; }
+    // What an input method is composing, shown at the caret until committed
+    // through text() (empty: nothing); returns whether the picture may have
+    // changed.
+    virtual bool compose(const QString& preedit) { (void)preedit; return false; }
     // Whether a text field of the movie takes typed text now, and where its
     // caret stands in 'area' (where paint draws).
     virtual bool textFocused() const { return false; }

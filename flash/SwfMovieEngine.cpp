@@ -167,11 +167,22 @@ bool SwfMovieEngine::pointer(Pointer event, QPointF position, const QRectF& area
         changed = stage_->pointerRelease(*stagePoint);
         scripts_->endOfGesture();
         break;
+    case Pointer::DoubleClick:
+        changed = stage_->pointerDoubleClick(*stagePoint);
+        break;
     case Pointer::Move:
     case Pointer::Leave: changed = stage_->pointerMove(*stagePoint); break;
     }
     followScripts();
     return changed;
+}
+
+bool SwfMovieEngine::wheel(QPointF position, int notches, const QRectF& area)
+{
+    if (!stage_ || notches == 0)
+        return false;
+    const std::optional<QPointF> stagePoint = stage_->stagePointAt(position, area, static_cast<ScaleMode>(scaleMode_));
+    return stagePoint && stage_->pointerWheel(*stagePoint, notches);
 }
 
 bool SwfMovieEngine::pointerOverButton() const
@@ -211,6 +222,14 @@ bool SwfMovieEngine::text(const QString& typed)
     return true;
 }
 
+bool SwfMovieEngine::compose(const QString& preedit)
+{
+    if (!stage_)
+        return false;
+    stage_->composeText(preedit.toStdString());
+    return true;
+}
+
 bool SwfMovieEngine::textFocused() const
 {
     return stage_ && stage_->textFocused();
@@ -242,9 +261,11 @@ void SwfMovieEngine::tick()
         return;
     // A playing video file changes the picture between ticks; the repaint
     // asks the stage what changed, so an unchanged picture costs nothing.
-    const bool moved = stage_->tick(Clock::now()) > 0;
+    const Clock::time_point now = Clock::now();
+    const bool blinked = stage_->blinkCaret(now);
+    const bool moved = stage_->tick(now) > 0;
     followScripts();
-    if ((moved || stage_->playsVideoFiles()) && listener_)
+    if ((moved || stage_->playsVideoFiles() || blinked) && listener_)
         listener_();
     scheduleNextTick();
 }
@@ -310,6 +331,8 @@ void SwfMovieEngine::scheduleNextTick()
     auto wait = duration_cast<milliseconds>(stage_->nextTick() - Clock::now());
     if (stage_->playsVideoFiles())
         wait = std::min(wait, videoPictureWait);
+    if (const auto blink = stage_->nextCaretBlink(Clock::now()))
+        wait = std::min(wait, duration_cast<milliseconds>(*blink - Clock::now()) + milliseconds(1));
     wakeUp_.start(static_cast<int>(std::max<milliseconds::rep>(0, wait.count())));
 }
 

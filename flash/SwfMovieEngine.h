@@ -40,9 +40,11 @@ public:
     QRegion takeDamage(const QRectF& area) override;
     void setFrameListener(std::function<void()> listener) override;
     bool pointer(Pointer event, QPointF position, const QRectF& area) override;
+    bool wheel(QPointF position, int notches, const QRectF& area) override;
     bool pointerOverButton() const override;
     bool key(int keyCode, bool down, int modifiers = 0) override;
     bool text(const QString& typed) override;
+    bool compose(const QString& preedit) override;
     bool textFocused() const override;
     std::optional<QRectF> textCaret(const QRectF& area) const override;
     bool takesTab() const override;

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <exception>
 #include <stdexcept>
@@ -125,6 +126,9 @@ bool TShockwaveFlash::focusNextPrevChild(bool next)
 void TShockwaveFlash::inputMethodEvent(QInputMethodEvent* event)
 {
     if (loaded_ && !event->commitString().isEmpty() && engine_->text(event->commitString()))
+        updateChanged();
+    // Every event carries the whole composition; a commit ends it.
+    if (loaded_ && engine_->compose(event->preeditString()))
         updateChanged();
     event->accept();
     updateTextInput();
@@ -331,6 +335,29 @@ void TShockwaveFlash::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton)
         forwardPointer(florvane::flash::MovieEngine::Pointer::Release, event);
     QWidget::mouseReleaseEvent(event);
+}
+
+void TShockwaveFlash::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double click is a press to the movie too.
+    mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        forwardPointer(florvane::flash::MovieEngine::Pointer::DoubleClick, event);
+}
+
+void TShockwaveFlash::wheelEvent(QWheelEvent* event)
+{
+    if (!loaded_) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    constexpr int eighthsPerNotch = 120;
+    wheelRest_ += event->angleDelta().y();
+    const int notches = wheelRest_ / eighthsPerNotch;
+    wheelRest_ -= notches * eighthsPerNotch;
+    if (notches != 0 && engine_->wheel(event->position(), notches, QRectF(rect())))
+        updateChanged();
+    event->accept();
 }
 
 void TShockwaveFlash::leaveEvent(QEvent* event)

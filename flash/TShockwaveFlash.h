@@ -88,6 +88,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -106,6 +108,9 @@ private:
     QString notice_;
     int scaleMode_ = 0;
     florvane::flash::MovieMenu* menu_ = nullptr; // a child of the control
+    // Eighths of a degree the wheel turned short of a whole notch: fine
+    // wheels and touchpads send a notch in pieces.
+    int wheelRest_ = 0;
 
     QString windowMode_;
     QString quality_;

@@ -39,6 +39,7 @@ struct EditText : Character {
     // Characters the viewer may type (see CharacterFilter); none: all.
     std::optional<QString> restrict;
     int tabIndex = -1; // -1: unset
+    bool mouseWheelEnabled = true; // the wheel scrolls the field
     std::uint16_t fontId = 0;
     std::shared_ptr<const Font> font; // null without a font or when it is not defined
     QString fontName; // a device face a script named; empty: the font's own

@@ -393,7 +393,7 @@ void DisplayListPainter::paintContent(const timeline::Instance& instance, const 
         const model::EditText& field = *timeline::fieldLook(instance);
         if (field.autoSize != model::FieldAutoSize::None
             || instanceToDevice.mapRect(field.bounds).adjusted(-2, -2, 2, 2).intersects(m_visible))
-            paintEditText(m_painter, timeline::fieldStateOf(instance), instanceToDevice, cx);
+            paintEditText(m_painter, timeline::fieldStateOf(instance), instanceToDevice, cx, m_caretShown);
         break;
     }
     case model::CharacterKind::Video: {

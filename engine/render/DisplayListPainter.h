@@ -48,6 +48,8 @@ public:
     // Off scales every bitmap and video picture without smoothing, whatever
     // the movie asks (a lower drawing quality).
     void setSmoothBitmaps(bool on) { m_smoothBitmaps = on; }
+    // See RenderOptions::caretShown.
+    void setCaretShown(bool shown) { m_caretShown = shown; }
 
     void paint(const timeline::DisplayList& list, const QTransform& toDevice, const model::ColorTransform& cx);
     // One object and everything under it; 'instanceToDevice' has the
@@ -109,6 +111,7 @@ private:
     bool m_keepStill = true;
     bool m_smoothBitmaps = true;
     double m_layerWorkBudget = DefaultLayerWorkBudget;
+    bool m_caretShown = true;
     std::shared_ptr<const ScriptMasks> m_scriptMasks;
     QTransform m_rootToDevice;
 };

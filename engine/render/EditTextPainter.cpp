@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace engine::render {
 
 namespace {
@@ -14,13 +16,15 @@ constexpr model::Rgba SelectionColor{168, 206, 255, 255};
 // The caret is a hairline one device pixel wide.
 constexpr double CaretWidth = 0;
 
-void paintCaret(QPainter& painter, const FieldLayout& layout, const timeline::FieldCaret& caret,
+// The selection, and the caret line where text can be typed and the blink
+// shows it.
+void paintCaret(QPainter& painter, const FieldLayout& layout, const timeline::FieldCaret& caret, bool editable,
                 const QTransform& toDevice, const model::ColorTransform& cx)
 {
     painter.setTransform(toDevice);
     for (const QRectF& band : selectionBands(layout, caret.begin(), caret.end()))
         painter.fillRect(band, toQColor(cx.apply(SelectionColor)));
-    if (caret.begin() != caret.end())
+    if (caret.begin() != caret.end() || !editable)
         return;
     const QRectF box = caretBox(layout, caret.position);
     const FieldRunStyle& style = layout.styles.empty() ? FieldRunStyle() : layout.styles.front();
@@ -28,10 +32,22 @@ void paintCaret(QPainter& painter, const FieldLayout& layout, const timeline::Fi
     painter.drawLine(box.topLeft(), box.bottomLeft());
 }
 
+// An input method's uncommitted text shows underlined at the caret, laid
+// out with the text around it.
+model::FieldText withPreedit(const timeline::FieldState& state)
+{
+    model::FieldText content = *state.content;
+    const int at = std::clamp(state.caret->position, 0, content.size());
+    model::FieldFormat format = content.formatAt(at > 0 ? at - 1 : 0, model::defaultFieldFormat(*state.look));
+    format.underline = true;
+    content.replace(at, at, state.preedit, format);
+    return content;
+}
+
 } // namespace
 
 void paintEditText(QPainter& painter, const timeline::FieldState& state, const QTransform& toDevice,
-                   const model::ColorTransform& cx)
+                   const model::ColorTransform& cx, bool caretShown)
 {
     const model::EditText& field = *state.look;
     painter.save();
@@ -48,11 +64,16 @@ void paintEditText(QPainter& painter, const timeline::FieldState& state, const Q
     if (field.autoSize == model::FieldAutoSize::None)
         painter.setClipRect(field.bounds, Qt::IntersectClip);
 
-    FieldLayout layout = layoutField(field, *state.content);
+    const bool composing = state.caret && !state.preedit.isEmpty();
+    FieldLayout layout = layoutField(field, composing ? withPreedit(state) : *state.content);
     const double scrollY = scrollOffset(layout, state.scroll);
     const QTransform scrolled = QTransform::fromTranslate(-state.hscroll, -scrollY) * toDevice;
-    if (state.caret)
-        paintCaret(painter, layout, *state.caret, scrolled, cx);
+    if (state.caret) {
+        // While composing, the caret stands after the composed text.
+        const int afterPreedit = state.caret->position + int(state.preedit.size());
+        const timeline::FieldCaret caret = composing ? timeline::FieldCaret{afterPreedit, afterPreedit} : *state.caret;
+        paintCaret(painter, layout, caret, !field.readOnly && caretShown, scrolled, cx);
+    }
     const QTransform& textToDevice = scrolled;
     for (const FieldLine& line : layout.lines) {
         std::size_t i = 0;

@@ -11,8 +11,9 @@ namespace engine::render {
 
 // A running text field: its text scrolled as the field is, clipped to its
 // bounds, with border and background when it has them, and the selection
-// and caret while it has the focus.
+// and caret while it has the focus ('caretShown' off: the caret's blink is
+// in its dark half).
 void paintEditText(QPainter& painter, const timeline::FieldState& field, const QTransform& toDevice,
-                   const model::ColorTransform& cx);
+                   const model::ColorTransform& cx, bool caretShown);
 
 } // namespace engine::render

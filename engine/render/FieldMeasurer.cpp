@@ -12,7 +12,7 @@ timeline::FieldMeasure FieldMeasurer::measure(const model::EditText& look, const
     out.textWidth = extent.width();
     out.textHeight = extent.height();
     for (const FieldLine& line : layout.lines)
-        out.lines.push_back({line.begin, line.end, line.top, line.bottom, line.width});
+        out.lines.push_back({line.begin, line.end, line.top, line.baseline, line.bottom, line.width});
     if (out.lines.empty())
         out.lines.push_back({});
     return out;

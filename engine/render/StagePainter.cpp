@@ -95,6 +95,7 @@ void renderFrame(QPainter& painter, const model::Movie& movie, const timeline::D
     listPainter.setFiltersEnabled(options.filters);
     listPainter.setLayerWorkBudget(options.layerWorkBudget);
     listPainter.setSmoothBitmaps(smoothBitmaps);
+    listPainter.setCaretShown(options.caretShown);
     if (rootDrawing)
         listPainter.paintShape(*cache.drawnShape(rootDrawing), toDevice, {});
     listPainter.paint(list, toDevice, {});

@@ -49,6 +49,8 @@ struct RenderOptions {
     // The viewer's zoom, in the area's own pixels (its top left at 0, 0),
     // applied after the scale mode's placement.
     QTransform zoom{};
+    // Off hides the caret of the focused field: the blink's dark half.
+    bool caretShown = true;
 };
 
 // Fills 'area' with the background colour and draws 'list' (the movie's

@@ -140,6 +140,8 @@ public:
     std::vector<Object*> objectsUnder(QPointF stagePoint);
     // The topmost visible text field under a stage point, or null.
     Object* fieldAt(QPointF stagePoint);
+    // The topmost clip under a stage point that acts as a button, or null.
+    Object* buttonAt(QPointF stagePoint);
     // Every text field on stage, in the order they are drawn.
     std::vector<Object*> fieldObjects();
     // From an object's own space to the stage, twips.
@@ -215,7 +217,6 @@ private:
     void callHandler(Object* clip, std::string_view handler);
     void fire(Object* clip, std::uint32_t event, std::string_view handler);
     bool isButtonLike(Object* clip, const model::SharedBytes& actions);
-    Object* buttonAt(QPointF stagePoint);
     void loadsAndUnloads();
     const timeline::LoadedMovie* loadedMovieAround(Object* clip);
     void clearVariables(Object* clip);

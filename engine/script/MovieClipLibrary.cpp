@@ -7,6 +7,7 @@
 #include "ClipGeometry.h"
 #include "DisplayBinding.h"
 #include "MovieLoads.h"
+#include "TextFields.h"
 #include "Vm.h"
 #include "io/Diagnostics.h"
 #include "model/Movie.h"
@@ -195,9 +196,29 @@ Value extent(CallContext& c, bool width)
 Value getWidth(CallContext& c) { return extent(c, true); }
 Value getHeight(CallContext& c) { return extent(c, false); }
 
+// A text field's box takes the new size in its own space; its text keeps
+// its size and lays itself out again.
+void resizeField(CallContext& c, timeline::Instance& field, bool width, double pixels)
+{
+    const Decomposed d(field.placement.matrix);
+    const double scale = std::abs(width ? d.sx : d.sy);
+    if (scale == 0 || !(pixels >= 0) || !c.vm.display())
+        return;
+    QRectF& bounds = TextFields::editLook(field).bounds;
+    if (width)
+        bounds.setWidth(pixels * kTwipsPerPixel / scale);
+    else
+        bounds.setHeight(pixels * kTwipsPerPixel / scale);
+    c.vm.display()->fields().settle(field);
+}
+
 Value setExtent(CallContext& c, bool width)
 {
-    return setter(c, [width](timeline::Instance& i, double v) {
+    return setter(c, [&c, width](timeline::Instance& i, double v) {
+        if (timeline::fieldLook(i)) {
+            resizeField(c, i, width, v);
+            return;
+        }
         const QRectF r = boundsInParent(i);
         const double old = (width ? r.width() : r.height()) / kTwipsPerPixel;
         if (old == 0)

@@ -39,12 +39,24 @@ const model::EditText& look(const timeline::Instance& field)
     return *timeline::fieldLook(field);
 }
 
+// Runs 'change' on the field of 'this'; its onScroller handler and
+// listeners hear when that moved the field's scroll.
+template <typename Change>
+void watchingScroll(CallContext& c, Change change)
+{
+    const TextFields::ScrollMark before = fields(c).markScroll(c.thisObject());
+    change();
+    fields(c).announceScroll(before);
+}
+
 // Changes the look and lets the field settle (size, scroll).
 template <typename Change>
 void changeLook(CallContext& c, timeline::Instance& field, Change change)
 {
-    change(TextFields::editLook(field));
-    fields(c).settle(field);
+    watchingScroll(c, [&] {
+        change(TextFields::editLook(field));
+        fields(c).settle(field);
+    });
 }
 
 Value color(const model::Rgba& rgba)
@@ -69,7 +81,7 @@ Value getText(CallContext& c)
 Value setText(CallContext& c)
 {
     if (timeline::Instance* field = fieldOf(c)) {
-        fields(c).setText(*field, c.vm.toString(c.arg(0)));
+        watchingScroll(c, [&] { fields(c).setText(*field, c.vm.toString(c.arg(0))); });
         c.vm.display()->storeFieldVariable(c.thisObject());
     }
     return {};
@@ -88,10 +100,12 @@ Value setHtmlText(CallContext& c)
     timeline::Instance* field = fieldOf(c);
     if (!field)
         return {};
-    if (look(*field).html)
-        fields(c).setHtml(*field, c.vm.toString(c.arg(0)));
-    else
-        fields(c).setText(*field, c.vm.toString(c.arg(0)));
+    watchingScroll(c, [&] {
+        if (look(*field).html)
+            fields(c).setHtml(*field, c.vm.toString(c.arg(0)));
+        else
+            fields(c).setText(*field, c.vm.toString(c.arg(0)));
+    });
     c.vm.display()->storeFieldVariable(c.thisObject());
     return {};
 }
@@ -309,8 +323,10 @@ Value getScroll(CallContext& c)
 Value setScroll(CallContext& c)
 {
     if (timeline::Instance* field = fieldOf(c)) {
-        TextFields::state(*field).scroll = std::max(1, int(c.vm.toInt32(c.arg(0))));
-        fields(c).settle(*field);
+        watchingScroll(c, [&] {
+            TextFields::state(*field).scroll = std::max(1, int(c.vm.toInt32(c.arg(0))));
+            fields(c).settle(*field);
+        });
     }
     return {};
 }
@@ -336,8 +352,10 @@ Value getHScroll(CallContext& c)
 Value setHScroll(CallContext& c)
 {
     if (timeline::Instance* field = fieldOf(c)) {
-        TextFields::state(*field).hscroll = std::max(0.0, c.vm.toNumber(c.arg(0)) * 20);
-        fields(c).settle(*field);
+        watchingScroll(c, [&] {
+            TextFields::state(*field).hscroll = std::max(0.0, c.vm.toNumber(c.arg(0)) * 20);
+            fields(c).settle(*field);
+        });
     }
     return {};
 }
@@ -438,7 +456,9 @@ Value replaceSel(CallContext& c)
         return {};
     const timeline::FieldState& s = TextFields::state(*field);
     const timeline::FieldCaret caret = s.caret.value_or(timeline::FieldCaret{s.content->size(), s.content->size()});
-    fields(c).replaceRange(*field, caret.begin(), caret.end(), QString::fromStdString(c.vm.toString(c.arg(0))));
+    watchingScroll(c, [&] {
+        fields(c).replaceRange(*field, caret.begin(), caret.end(), QString::fromStdString(c.vm.toString(c.arg(0))));
+    });
     return {};
 }
 
@@ -450,7 +470,7 @@ Value replaceText(CallContext& c)
     const int size = TextFields::state(*field).content->size();
     const int begin = std::clamp(int(c.vm.toInteger(c.arg(0))), 0, size);
     const int end = std::clamp(int(c.vm.toInteger(c.arg(1))), begin, size);
-    fields(c).replaceRange(*field, begin, end, QString::fromStdString(c.vm.toString(c.arg(2))));
+    watchingScroll(c, [&] { fields(c).replaceRange(*field, begin, end, QString::fromStdString(c.vm.toString(c.arg(2)))); });
     return {};
 }
 
@@ -542,6 +562,8 @@ void installTextFieldLibrary(Vm& vm)
     accessor("maxhscroll", getMaxHScroll, nullptr);
     accessor("textWidth", getTextWidth, nullptr);
     accessor("textHeight", getTextHeight, nullptr);
+    accessor("mouseWheelEnabled", getFlag<&model::EditText::mouseWheelEnabled>,
+             setFlag<&model::EditText::mouseWheelEnabled>);
     vm.method(p, "getTextFormat", getTextFormat);
     vm.method(p, "setTextFormat", setTextFormat);
     vm.method(p, "getNewTextFormat", getNewTextFormat);

@@ -268,14 +268,14 @@ timeline::Instance* TextFields::focusedInstance() const
     return found->instance;
 }
 
-bool TextFields::focusable(const timeline::Instance& field, bool byViewer) const
+bool TextFields::focusable(const timeline::Instance& field, bool byTab) const
 {
     const model::EditText* look = timeline::fieldLook(field);
     if (!look || field.runtime.hidden)
         return false;
-    // A viewer reaches input fields; scripts may also focus fields whose
-    // text can be selected.
-    return !look->readOnly || (!byViewer && !look->noSelect);
+    // Tab visits input fields; clicks and scripts also focus fields whose
+    // text can be selected and copied.
+    return !look->readOnly || (!byTab && !look->noSelect);
 }
 
 bool TextFields::setFocus(Object* field)
@@ -290,8 +290,10 @@ bool TextFields::setFocus(Object* field)
         next = found->instance;
     }
     Object* old = focus_;
-    if (timeline::Instance* before = focusedInstance())
+    if (timeline::Instance* before = focusedInstance()) {
         state(*before).caret.reset();
+        state(*before).preedit.clear();
+    }
     focus_ = field;
     dragging_ = false;
     if (next) {
@@ -408,7 +410,7 @@ bool TextFields::pointerDown(QPointF stagePoint)
     std::optional<DisplayBinding::Clip> clip = hit ? display_.resolve(hit) : std::nullopt;
     if (clip && clip->instance && followLink(hit, *clip->instance, stagePoint))
         return true;
-    if (!clip || !clip->instance || !focusable(*clip->instance, true)) {
+    if (!clip || !clip->instance || !focusable(*clip->instance, false)) {
         setFocus(nullptr);
         return false;
     }
@@ -430,7 +432,77 @@ void TextFields::pointerMove(QPointF stagePoint)
     std::optional<QTransform> toStage = field ? display_.toStage(focus_) : std::nullopt;
     if (!field || !metrics_ || !toStage)
         return;
+    const ScrollMark before = markScroll(focus_);
     moveCaret(*field, metrics_->indexAt(state(*field), toStage->inverted().map(stagePoint)), true);
+    announceScroll(before);
+}
+
+bool TextFields::doubleClick(QPointF stagePoint)
+{
+    timeline::Instance* field = focusedInstance();
+    std::optional<QTransform> toStage = field ? display_.toStage(focus_) : std::nullopt;
+    if (!field || !metrics_ || !toStage || display_.fieldAt(stagePoint) != focus_)
+        return false;
+    timeline::FieldState& s = state(*field);
+    const QPointF fieldPoint = toStage->inverted().map(stagePoint);
+    int at = metrics_->characterAt(s, fieldPoint);
+    if (at < 0)
+        at = std::max(0, metrics_->indexAt(s, fieldPoint) - 1);
+    const QString& text = s.content->text();
+    if (at >= text.size())
+        return false;
+    // A word is a run of letters, digits and underscores; anything else is
+    // selected a character at a time.
+    auto inWord = [&](int i) { return text[i].isLetterOrNumber() || text[i] == u'_' || text[i].isSurrogate(); };
+    int begin = at;
+    int end = nextIndex(text, at);
+    if (inWord(at)) {
+        while (begin > 0 && inWord(begin - 1))
+            --begin;
+        while (end < text.size() && inWord(end))
+            ++end;
+    }
+    s.caret = timeline::FieldCaret{begin, end};
+    dragging_ = false;
+    return true;
+}
+
+bool TextFields::wheel(QPointF stagePoint, int notches)
+{
+    Object* hit = display_.fieldAt(stagePoint);
+    std::optional<DisplayBinding::Clip> clip = hit ? display_.resolve(hit) : std::nullopt;
+    if (!clip || !clip->instance || !timeline::fieldLook(*clip->instance)->mouseWheelEnabled)
+        return false;
+    timeline::Instance& field = *clip->instance;
+    const int last = maxScroll(field);
+    if (last <= 1)
+        return false;
+    const ScrollMark before = markScroll(hit);
+    timeline::FieldState& s = state(field);
+    s.scroll = std::clamp(s.scroll - notches * LinesPerWheelNotch, 1, last);
+    announceScroll(before);
+    return true;
+}
+
+TextFields::ScrollMark TextFields::markScroll(Object* field) const
+{
+    std::optional<DisplayBinding::Clip> clip = field ? display_.resolve(field) : std::nullopt;
+    if (!clip || !clip->instance || !clip->instance->runtime.field)
+        return {field, 1, 0};
+    return {field, clip->instance->runtime.field->scroll, clip->instance->runtime.field->hscroll};
+}
+
+void TextFields::announceScroll(const ScrollMark& before)
+{
+    if (!before.field)
+        return;
+    const ScrollMark after = markScroll(before.field);
+    if (after.scroll == before.scroll && after.hscroll == before.hscroll)
+        return;
+    Value self = Value::object(before.field);
+    vm_.call(vm_.get(self, "onScroller"), self, std::span(&self, 1));
+    Value args[] = {vm_.str("onScroller"), self};
+    vm_.call(vm_.get(self, "broadcastMessage"), self, args);
 }
 
 void TextFields::pointerUp()
@@ -467,6 +539,14 @@ void TextFields::keepCaretShown(timeline::Instance& field)
 }
 
 bool TextFields::key(int keyCode, int modifiers)
+{
+    const ScrollMark before = markScroll(focus_);
+    const bool taken = editByKey(keyCode, modifiers);
+    announceScroll(before);
+    return taken;
+}
+
+bool TextFields::editByKey(int keyCode, int modifiers)
 {
     const bool shift = modifiers & timeline::ShiftModifier;
     const bool control = modifiers & timeline::ControlModifier;
@@ -571,17 +651,28 @@ bool TextFields::key(int keyCode, int modifiers)
     }
 }
 
+void TextFields::compose(const std::string& utf8)
+{
+    timeline::Instance* field = focusedInstance();
+    if (field && !timeline::fieldLook(*field)->readOnly)
+        state(*field).preedit = QString::fromStdString(utf8);
+}
+
 bool TextFields::type(const std::string& utf8)
 {
     timeline::Instance* field = focusedInstance();
     if (!field || timeline::fieldLook(*field)->readOnly)
         return false;
+    // A commit ends what the input method was composing.
+    state(*field).preedit.clear();
     QString typed;
     for (char32_t c : QString::fromStdString(utf8).toUcs4()) {
         if (c >= 0x20 && c != 0x7F)
             typed += QString::fromUcs4(&c, 1);
     }
+    const ScrollMark before = markScroll(focus_);
     insertTyped(*field, typed);
+    announceScroll(before);
     return true;
 }
 

@@ -36,6 +36,8 @@ public:
     TextFields(Vm& vm, DisplayBinding& display);
 
     void setMetrics(const timeline::FieldMetrics* metrics) { metrics_ = metrics; }
+    // Null until the stage gave them.
+    const timeline::FieldMetrics* metrics() const { return metrics_; }
 
     // The running state of a field, made from its definition on first use.
     static timeline::FieldState& state(timeline::Instance& field);
@@ -60,6 +62,16 @@ public:
     int bottomScroll(const timeline::Instance& field) const;
     double maxHScroll(const timeline::Instance& field) const; // twips
 
+    // Where a field is scrolled to, taken before a change so that its
+    // onScroller handler and listeners hear when the change moved it.
+    struct ScrollMark {
+        Object* field = nullptr;
+        int scroll = 1;
+        double hscroll = 0;
+    };
+    ScrollMark markScroll(Object* field) const;
+    void announceScroll(const ScrollMark& before);
+
     // Focus: a field's object, or null.
     Object* focus() const { return focus_; }
     // Moves the focus (null clears it); the caret selects all of a newly
@@ -71,8 +83,14 @@ public:
     bool pointerDown(QPointF stagePoint);
     void pointerMove(QPointF stagePoint);
     void pointerUp();
+    bool doubleClick(QPointF stagePoint);
+    // Scrolls the field under the point by LinesPerWheelNotch lines a notch.
+    bool wheel(QPointF stagePoint, int notches);
+    static constexpr int LinesPerWheelNotch = 3;
     bool key(int keyCode, int modifiers);
     bool type(const std::string& utf8);
+    // An input method's uncommitted text for the focused field.
+    void compose(const std::string& utf8);
 
     bool focusedTakesText() const;
     std::optional<QRectF> caretOnStage() const;
@@ -80,7 +98,8 @@ public:
 
 private:
     timeline::Instance* focusedInstance() const;
-    bool focusable(const timeline::Instance& field, bool byViewer) const;
+    bool focusable(const timeline::Instance& field, bool byTab) const;
+    bool editByKey(int keyCode, int modifiers);
     std::vector<Object*> tabOrder() const;
     void moveCaret(timeline::Instance& field, int position, bool extend);
     // A viewer's edit: replaces the selection with what the field's filters

@@ -1,6 +1,8 @@
 // TextFormat: the format of a span of a field's text, as scripts hold it.
 
 #include "Builtins.h"
+#include "DisplayBinding.h"
+#include "TextFields.h"
 #include "TextFormatValue.h"
 #include "Vm.h"
 #include "model/EditText.h"
@@ -139,9 +141,59 @@ void readFieldLayout(Vm& vm, Value format, model::EditText& look)
         look.leading = *v * 20;
 }
 
+namespace {
+
+// Wide enough that no line of text an author measures reaches it.
+constexpr double UnboundedWidth = 1e9; // twips
+
+// getTextExtent(text[, width]): how 'text' lies in a field of this format,
+// in pixels: the text's own size, the ascent and descent of its first line,
+// and the size a field needs to show it (a 2-pixel gutter all round; with a
+// width, the text wraps at it and the field is that wide).
+Value getTextExtent(CallContext& c)
+{
+    DisplayBinding* display = c.vm.display();
+    const timeline::FieldMetrics* metrics = display ? display->fields().metrics() : nullptr;
+    if (!metrics || !c.thisObject())
+        return {};
+    const Value format = Value::object(c.thisObject());
+    const double width = c.args.size() > 1 ? c.vm.toNumber(c.arg(1)) : std::nan("");
+    const bool wraps = std::isfinite(width) && width > 0;
+
+    model::EditText look(0);
+    look.fontName = QStringLiteral("Times New Roman");
+    look.fontHeight = 240;
+    look.multiline = true;
+    look.wordWrap = wraps;
+    readFieldLayout(c.vm, format, look);
+    const double gutters = 2 * timeline::FieldGutter;
+    look.bounds = QRectF(0, 0, wraps ? width * 20 : UnboundedWidth, UnboundedWidth);
+    model::FieldFormat base = model::defaultFieldFormat(look);
+    readTextFormat(c.vm, format).applyTo(base);
+    const model::FieldText content =
+        model::FieldText::plain(QString::fromStdString(c.vm.toString(c.arg(0))), base);
+    const timeline::FieldMeasure m = metrics->measure(look, content);
+    const timeline::FieldLineBox first = m.lines.empty() ? timeline::FieldLineBox{} : m.lines.front();
+
+    auto pixels = [](double twips) { return Value::number(std::round(twips / 20)); };
+    Object* extent = c.vm.newObject();
+    c.vm.setProperty(extent, "width", pixels(m.textWidth));
+    c.vm.setProperty(extent, "height", pixels(m.textHeight));
+    c.vm.setProperty(extent, "ascent", pixels(first.baseline - first.top));
+    c.vm.setProperty(extent, "descent", pixels(first.bottom - first.baseline));
+    c.vm.setProperty(extent, "textFieldWidth",
+                     wraps ? Value::number(width) : pixels(m.textWidth + gutters + look.leftMargin + look.rightMargin));
+    c.vm.setProperty(extent, "textFieldHeight", pixels(m.textHeight + gutters));
+    return Value::object(extent);
+}
+
+} // namespace
+
 void installTextFormatLibrary(Vm& vm)
 {
-    defineClass(vm, "TextFormat", vm.newObject(), textFormatConstructor);
+    Object* prototype = vm.newObject();
+    vm.method(prototype, "getTextExtent", getTextExtent);
+    defineClass(vm, "TextFormat", prototype, textFormatConstructor);
 }
 
 } // namespace engine::script

@@ -137,6 +137,9 @@ void VmScriptHost::input(const timeline::ScriptInput& event)
     TextFields& fields = display_.fields();
     switch (event.kind) {
     case Kind::Text: fields.type(event.text); return;
+    case Kind::DoubleClick: fields.doubleClick({event.x, event.y}); return;
+    case Kind::Wheel: wheel(event); return;
+    case Kind::Preedit: fields.compose(event.text); return;
     case Kind::KeyDown: fields.key(event.keyCode, event.modifiers); break;
     case Kind::PointerDown: fields.pointerDown({event.x, event.y}); break;
     case Kind::PointerMove: fields.pointerMove({event.x, event.y}); break;
@@ -154,6 +157,22 @@ void VmScriptHost::input(const timeline::ScriptInput& event)
     Value broadcaster = vm_.get(Value::object(vm_.global()), key ? "Key" : "Mouse");
     Value name = vm_.str(message);
     vm_.call(vm_.get(broadcaster, "broadcastMessage"), broadcaster, std::span(&name, 1));
+}
+
+void VmScriptHost::wheel(const timeline::ScriptInput& event)
+{
+    const QPointF at(event.x, event.y);
+    display_.fields().wheel(at, event.wheelNotches);
+    // Listeners hear the lines a notch scrolls, and what is under the
+    // pointer: a field, else a clip acting as a button.
+    Object* target = display_.fieldAt(at);
+    if (!target)
+        target = display_.buttonAt(at);
+    Value mouse = vm_.get(Value::object(vm_.global()), "Mouse");
+    const Value args[] = {vm_.str("onMouseWheel"),
+                          Value::number(event.wheelNotches * TextFields::LinesPerWheelNotch),
+                          target ? Value::object(target) : Value()};
+    vm_.call(vm_.get(mouse, "broadcastMessage"), mouse, args);
 }
 
 void VmScriptHost::viewChanged(int width, int height, std::string_view scaleMode)

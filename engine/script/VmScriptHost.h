@@ -64,6 +64,8 @@ public:
     DisplayBinding& display() { return display_; }
 
 private:
+    void wheel(const timeline::ScriptInput& event);
+
     Vm vm_;
     DisplayBinding display_{vm_};
     MediaBinding media_{vm_};

@@ -170,7 +170,37 @@ std::optional<QPointF> Stage::stagePointAt(QPointF areaPoint, const QRectF& area
 void Stage::render(QPainter& painter, const QRectF& area, render::ScaleMode mode,
                    const render::RenderOptions& options) const
 {
-    render::renderFrame(painter, movie(), displayList(), area, mode, *m_cache, stageOptions(options), rootShape());
+    render::RenderOptions blinking = stageOptions(options);
+    blinking.caretShown = options.caretShown && m_caretBlink.shown();
+    render::renderFrame(painter, movie(), displayList(), area, mode, *m_cache, blinking, rootShape());
+}
+
+void Stage::restartCaret()
+{
+    if (m_caretBlink.restart())
+        noteCaretDamage();
+}
+
+void Stage::noteCaretDamage()
+{
+    const std::optional<QRectF> caret = textCaret();
+    if (!caret)
+        return;
+    m_caretDamage = m_caretDamage ? m_caretDamage->united(*caret) : *caret;
+}
+
+bool Stage::blinkCaret(Clock::time_point now)
+{
+    const bool present = textFocused() && textCaret().has_value();
+    if (!m_caretBlink.update(now, present))
+        return false;
+    noteCaretDamage();
+    return true;
+}
+
+std::optional<Stage::Clock::time_point> Stage::nextCaretBlink(Clock::time_point now) const
+{
+    return m_caretBlink.nextChange(now);
 }
 
 QRegion Stage::takeDamage(const QRectF& area, render::ScaleMode mode)
@@ -189,6 +219,13 @@ QRegion Stage::takeDamage(const QRectF& area, render::ScaleMode mode)
         damage = whole;
     else
         render::addDamage(*m_damageBase, displayList(), view, *m_cache, damage);
+    if (m_caretDamage) {
+        // The caret is a hairline: a pixel either side covers its smoothing.
+        constexpr int caretMargin = 2;
+        damage += view.mapRect(*m_caretDamage).toAlignedRect()
+                      .adjusted(-caretMargin, -caretMargin, caretMargin, caretMargin);
+        m_caretDamage.reset();
+    }
     m_damageBase = displayList();
     m_damageDrawing = drawing;
     m_damageArea = area;

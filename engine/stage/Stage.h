@@ -8,6 +8,7 @@
 #include "io/Diagnostics.h"
 #include "render/StageRenderer.h"
 #include "timeline/ContextMenuContent.h"
+#include "timeline/CaretBlink.h"
 #include "timeline/DisplayList.h"
 #include "timeline/FrameClock.h"
 #include "timeline/MoviePlayer.h"
@@ -104,9 +105,18 @@ public:
     // Pointer input in stage twips; each returns whether the picture may have
     // changed.
     bool pointerMove(QPointF stagePoint) { return m_player->pointerMove(stagePoint); }
-    bool pointerPress(QPointF stagePoint) { return m_player->pointerPress(stagePoint); }
+    bool pointerPress(QPointF stagePoint)
+    {
+        restartCaret();
+        return m_player->pointerPress(stagePoint);
+    }
     bool pointerRelease(QPointF stagePoint) { return m_player->pointerRelease(stagePoint); }
     bool pointerLeave() { return m_player->pointerLeave(); }
+    // A second press in quick succession (after its pointerPress) selects a
+    // word of a text field; the wheel, in whole notches away from the viewer,
+    // scrolls the field under the pointer and reaches Mouse listeners.
+    bool pointerDoubleClick(QPointF stagePoint) { return m_player->pointerDoubleClick(stagePoint); }
+    bool pointerWheel(QPointF stagePoint, int notches) { return m_player->pointerWheel(stagePoint, notches); }
     bool pointerOverButton() const { return m_player->pointerOverButton(); }
     // Whether the movie's scripts hid the pointer over it.
     bool pointerHidden() const { return m_scripts->pointerHidden(); }
@@ -145,6 +155,7 @@ public:
     // (arrows, Backspace, Delete, Home, End, Enter, Tab, Ctrl+A/C/X/V).
     void keyPress(int keyCode, int modifiers = 0)
     {
+        restartCaret();
         m_keysDown.insert(keyCode);
         m_player->keyEvent(keyCode, true, modifiers);
     }
@@ -157,11 +168,27 @@ public:
 
     // Text the viewer typed, or an input method committed, for the focused
     // text field (UTF-8).
-    void typeText(const std::string& text) { m_player->textInput(text); }
+    void typeText(const std::string& text)
+    {
+        restartCaret();
+        m_player->textInput(text);
+    }
+    // What an input method is composing for the focused field, shown
+    // underlined at its caret until typeText commits it (empty: nothing).
+    void composeText(const std::string& text)
+    {
+        restartCaret();
+        m_player->textPreedit(text);
+    }
     // Whether a text field has the focus, and where its caret stands (stage
     // twips) for an input method's candidate window.
     bool textFocused() const { return m_scripts->textFocused(); }
     std::optional<QRectF> textCaret() const { return m_scripts->textCaret(); }
+    // The caret blinks by the time given here (see timeline::CaretBlink);
+    // returns whether it showed or hid, which takeDamage then reports. Call
+    // it again at nextCaretBlink, which is empty while no caret shows.
+    bool blinkCaret(Clock::time_point now);
+    std::optional<Clock::time_point> nextCaretBlink(Clock::time_point now) const;
     // Whether Tab belongs to the movie: it has a field the focus can move to.
     bool takesTab() const { return m_scripts->takesTab(); }
 
@@ -191,6 +218,8 @@ private:
 
     std::unique_ptr<render::FieldMeasurer> m_fieldMetrics;
     std::shared_ptr<const model::Shape> rootShape() const;
+    void restartCaret();
+    void noteCaretDamage();
     static std::unique_ptr<timeline::ScriptHost> ownScripts(const model::Movie& movie, StageOptions& options,
                                                             std::unique_ptr<script::VmHost>& output,
                                                             io::Diagnostics& fallbackDiagnostics);
@@ -206,6 +235,8 @@ private:
     timeline::FrameClock m_clock;
     std::optional<Clock::time_point> m_lastTick; // video files follow the wall clock from here
     std::set<int> m_keysDown;
+    timeline::CaretBlink m_caretBlink;
+    std::optional<QRectF> m_caretDamage; // stage twips: where the caret showed or hid
     std::optional<std::pair<QSize, render::ScaleMode>> m_view;
     QTransform m_zoom; // in the area's own pixels
     // What the last takeDamage call saw.

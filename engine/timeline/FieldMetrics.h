@@ -20,6 +20,7 @@ struct FieldLineBox {
     int begin = 0; // UTF-16 index of the line's first character
     int end = 0;   // one past its last
     double top = 0;    // field space, twips, before scrolling
+    double baseline = 0;
     double bottom = 0;
     double width = 0;
 };

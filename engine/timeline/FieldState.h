@@ -28,6 +28,9 @@ struct FieldState {
     int scroll = 1;      // the top line shown, from 1
     double hscroll = 0;  // twips
     std::optional<FieldCaret> caret; // only the focused field has one
+    // An input method's text not yet committed, shown at the caret; never
+    // part of the content.
+    QString preedit;
     // The format of text assigned or typed later; none: the look's own.
     std::optional<model::FieldFormat> newFormat;
 

@@ -147,6 +147,18 @@ bool MoviePlayer::pointerRelease(QPointF stagePoint)
     return changed;
 }
 
+bool MoviePlayer::pointerDoubleClick(QPointF stagePoint)
+{
+    scriptInput({ScriptInput::Kind::DoubleClick, stagePoint.x(), stagePoint.y(), 0, 0, {}});
+    return d->hosts.scripts != nullptr;
+}
+
+bool MoviePlayer::pointerWheel(QPointF stagePoint, int notches)
+{
+    scriptInput({ScriptInput::Kind::Wheel, stagePoint.x(), stagePoint.y(), 0, 0, {}, notches});
+    return d->hosts.scripts != nullptr;
+}
+
 bool MoviePlayer::pointerLeave()
 {
     const bool changed = d->buttons.leave(d->root, d->movie->root, d->driver);
@@ -180,6 +192,11 @@ void MoviePlayer::keyEvent(int keyCode, bool down, int modifiers)
 void MoviePlayer::textInput(const std::string& utf8)
 {
     scriptInput({ScriptInput::Kind::Text, 0, 0, 0, 0, utf8});
+}
+
+void MoviePlayer::textPreedit(const std::string& utf8)
+{
+    scriptInput({ScriptInput::Kind::Preedit, 0, 0, 0, 0, utf8});
 }
 
 void MoviePlayer::setCheckpointInterval(int frames)

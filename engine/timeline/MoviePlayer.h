@@ -54,6 +54,11 @@ public:
     bool pointerPress(QPointF stagePoint);
     bool pointerRelease(QPointF stagePoint);
     bool pointerLeave();
+    // A second press in quick succession, after its pointerPress; and the
+    // wheel turned by whole notches (away from the viewer positive) with the
+    // pointer at 'stagePoint'. Both go to scripts and text fields only.
+    bool pointerDoubleClick(QPointF stagePoint);
+    bool pointerWheel(QPointF stagePoint, int notches);
     // Whether the pointer is over a button (a pointing hand shows it).
     bool pointerOverButton() const;
     // A key went down or up; scripts hear it (key codes as scripts see them,
@@ -62,6 +67,8 @@ public:
     // Text the viewer typed or an input method committed, for the focused
     // field.
     void textInput(const std::string& utf8);
+    // What an input method is composing, not yet typed (empty: nothing).
+    void textPreedit(const std::string& utf8);
 
     // How far apart the root's checkpoints lie: a goto replays at most this
     // many frames. 0 keeps frame 0 only (every goto back replays from there).

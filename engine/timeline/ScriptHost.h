@@ -69,13 +69,17 @@ enum KeyModifier : int { NoModifier = 0, ShiftModifier = 1, ControlModifier = 2 
 
 // Viewer input as scripts hear it; points are in stage twips.
 struct ScriptInput {
-    enum class Kind { PointerMove, PointerDown, PointerUp, KeyDown, KeyUp, Text };
+    // DoubleClick follows the PointerDown of a second press in quick
+    // succession; Wheel turns the wheel by 'wheelNotches' (away from the
+    // viewer positive); Preedit is an input method's uncommitted 'text'.
+    enum class Kind { PointerMove, PointerDown, PointerUp, KeyDown, KeyUp, Text, DoubleClick, Wheel, Preedit };
     Kind kind = Kind::PointerMove;
     double x = 0;
     double y = 0;
     int keyCode = 0;   // key events: the code scripts see
     int modifiers = 0; // key events: KeyModifier bits
     std::string text;  // Text: what the viewer typed (an input method's commit too), UTF-8
+    int wheelNotches = 0;
 };
 
 class ScriptHost {

@@ -1,5 +1,6 @@
 // Text fields as scripts make and change them: createTextField, htmlText
-// and TextFormat read back, fields that size themselves, scroll values.
+// and TextFormat read back, fields that size themselves, scroll values,
+// TextFormat.getTextExtent, _width and _height.
 #include "ScriptTestSupport.h"
 #include "TimelineFixture.h"
 #include "script/VmScriptHost.h"
@@ -256,5 +257,113 @@ TEST(TextScroll, LongLinesScrollSideways)
     EXPECT_EQ(parts[1], parts[0]) << "hscroll stops at maxhscroll";
     EXPECT_EQ(parts[2], "true") << "the text is wider than the box";
 }
+
+// ---- measuring text with a format
+
+// 'expression' pushes one value; traces it.
+std::string traceValue(const std::string& expression)
+{
+    return expression + "; trace; ";
+}
+
+std::string member(const std::string& object, const std::string& name)
+{
+    return object + "; push \"" + name + "\"; getMember";
+}
+
+// e = fmt.getTextExtent(text[, width]) with fmt the field's format.
+std::string extentOf(const std::string& name, const std::string& text, const std::string& width = "")
+{
+    std::vector<std::string> args = {lit("\"" + text + "\"")};
+    if (!width.empty())
+        args.push_back(lit(width));
+    return "push \"" + name + "\"; " + call(var("fmt"), "getTextExtent", args) + "setVariable; ";
+}
+
+struct ExtentCase {
+    const char* name;
+    std::string script; // runs with fmt = t.getTextFormat() after t.text = "Hello world"
+    const char* trace;
+};
+
+class TextExtentTest : public testing::TestWithParam<ExtentCase> {};
+
+TEST_P(TextExtentTest, MeasuresAsAFieldWould)
+{
+    const std::string setup = set("text", "\"Hello world\"") + "push \"fmt\"; " + call(T, "getTextFormat") +
+        "setVariable; ";
+    EXPECT_EQ(runOnField(setup + GetParam().script), GetParam().trace);
+}
+
+const std::string E = var("e");
+const std::string Wide = var("w");
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, TextExtentTest,
+    testing::Values(
+        ExtentCase{"MatchesTheFieldsOwnText",
+                   extentOf("e", "Hello world") + traceValue(member(E, "width") + "; " + member(T, "textWidth") + "; equals2") +
+                       traceValue(member(E, "height") + "; " + member(T, "textHeight") + "; equals2") +
+                       traceValue(member(E, "width") + "; push 0; greater"),
+                   "true\ntrue\ntrue"},
+        ExtentCase{"FieldSizeAddsTheGutter",
+                   extentOf("e", "Hello world") +
+                       traceValue(member(E, "textFieldWidth") + "; " + member(E, "width") + "; subtract") +
+                       traceValue(member(E, "textFieldHeight") + "; " + member(E, "height") + "; subtract"),
+                   "4\n4"},
+        ExtentCase{"AscentAndDescentSplitTheLine",
+                   extentOf("e", "Hg") + traceValue(member(E, "ascent") + "; " + member(E, "descent") + "; greater") +
+                       traceValue(member(E, "descent") + "; push 0; greater") +
+                       traceValue(member(E, "ascent") + "; " + member(E, "descent") + "; add2; " + member(E, "height") +
+                                  "; subtract; push 2; greater; not"),
+                   "true\ntrue\ntrue"},
+        ExtentCase{"BiggerSizeMeasuresBigger",
+                   extentOf("e", "Hello world") + "push \"fmt\"; getVariable; push \"size\", 24; setMember; " +
+                       extentOf("w", "Hello world") + traceValue(member(Wide, "width") + "; " + member(E, "width") + "; greater") +
+                       traceValue(member(Wide, "height") + "; " + member(E, "height") + "; greater"),
+                   "true\ntrue"},
+        ExtentCase{"WidthWrapsTheText",
+                   extentOf("e", "aaaa bbbb cccc dddd") + extentOf("w", "aaaa bbbb cccc dddd", "30") +
+                       traceValue(member(Wide, "textFieldWidth")) +
+                       traceValue(member(Wide, "height") + "; " + member(E, "height") + "; greater") +
+                       traceValue(member(E, "width") + "; " + member(Wide, "width") + "; greater"),
+                   "30\ntrue\ntrue"},
+        ExtentCase{"LineBreaksStack",
+                   extentOf("e", "one") + extentOf("w", "one\\rone") + traceValue(member(Wide, "width") + "; " + member(E, "width") + "; equals2") +
+                       traceValue(member(Wide, "height") + "; " + member(E, "height") + "; greater"),
+                   "true\ntrue"}),
+    [](const testing::TestParamInfo<ExtentCase>& info) { return info.param.name; });
+
+// ---- _width and _height resize the box
+
+struct BoxSizeCase {
+    const char* name;
+    std::string script;
+    const char* trace;
+};
+
+class FieldBoxSizeTest : public testing::TestWithParam<BoxSizeCase> {};
+
+TEST_P(FieldBoxSizeTest, ResizesTheBoxNotTheText)
+{
+    const std::string before = set("text", "\"Hello\"") + "push \"tw\"; " + member(T, "textWidth") + "; setVariable; ";
+    const std::string textKept = traceValue(member(T, "textWidth") + "; " + var("tw") + "; equals2");
+    EXPECT_EQ(runOnField(before + GetParam().script + textKept), GetParam().trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Properties, FieldBoxSizeTest,
+    testing::Values(
+        BoxSizeCase{"Width", set("_width", "250") + traceMember("_width") + traceMember("_xscale"), "250\n100\ntrue"},
+        BoxSizeCase{"Height", set("_height", "60") + traceMember("_height") + traceMember("_yscale"), "60\n100\ntrue"},
+        BoxSizeCase{"ScaledFieldKeepsItsScale",
+                    set("_xscale", "200") + set("_width", "300") + traceMember("_width") + traceMember("_xscale"),
+                    "300\n200\ntrue"},
+        BoxSizeCase{"NarrowerBoxWrapsAndScrolls",
+                    set("wordWrap", "true") + set("multiline", "true") + set("text", "\"aaaa bbbb cccc dddd eeee\"") +
+                        "push \"tw\"; " + member(T, "textWidth") + "; setVariable; " + set("_width", "30") +
+                        traceValue(member(T, "maxscroll") + "; push 1; greater"),
+                    "true\nfalse"}),
+    [](const testing::TestParamInfo<BoxSizeCase>& info) { return info.param.name; });
 
 } // namespace

@@ -1,13 +1,15 @@
 // Text fields the viewer types into, through the stage's input entry points:
 // caret keys, selection, the clipboard, the field's filters (restrict,
 // maxChars, multiline, password), the bound variable, focus events, Tab and
-// Selection.
+// Selection; selecting with the pointer, the wheel and onScroller.
 #include "ScriptTestSupport.h"
 #include "TimelineFixture.h"
 #include "model/EditText.h"
 #include "script/TextFields.h"
+#include "render/FieldMeasurer.h"
 #include "script/VmScriptHost.h"
 #include "stage/Stage.h"
+#include "timeline/CaretBlink.h"
 #include "timeline/DisplayList.h"
 #include "timeline/Instance.h"
 #include "timeline/ScriptHost.h"
@@ -91,15 +93,47 @@ struct TextStage {
     }
     // Steps separated by '|': "t=abc" types text; key names (Left, Right,
     // Home, End, Back, Del, Enter, Tab, A, C, V, X) with "S-" for Shift and
-    // "C-" for Control.
+    // "C-" for Control. The pointer, at x twips on the first field's middle
+    // line: "p=x" presses, "m=x" moves, "r=x" releases, "d=x" clicks twice
+    // quickly; "k" clicks the first field; "w=n" turns the wheel n notches
+    // over it, "wo=n" outside every field.
     void drive(const std::string& steps)
     {
+        auto at = [](const QString& step) { return QPointF(step.mid(2).toDouble(), InFirstField.y()); };
         static const std::map<QString, int> keys = {
             {"Left", 37}, {"Right", 39}, {"Home", 36}, {"End", 35}, {"Back", 8}, {"Del", 46},
             {"Enter", 13}, {"Tab", 9}, {"Up", 38}, {"Down", 40}, {"A", 65}, {"C", 67}, {"V", 86}, {"X", 88}};
         for (QString step : QString::fromStdString(steps).split(u'|', Qt::SkipEmptyParts)) {
             if (step.startsWith(u"t=")) {
                 stage->typeText(step.mid(2).toStdString());
+                continue;
+            }
+            if (step == u"k") {
+                click(InFirstField);
+                continue;
+            }
+            if (step.startsWith(u"w=") || step.startsWith(u"wo=")) {
+                const bool outside = step.startsWith(u"wo=");
+                stage->pointerWheel(outside ? OutsideFields : InFirstField, step.section(u'=', 1).toInt());
+                continue;
+            }
+            if (step.startsWith(u"p=")) {
+                stage->pointerPress(at(step));
+                continue;
+            }
+            if (step.startsWith(u"m=")) {
+                stage->pointerMove(at(step));
+                continue;
+            }
+            if (step.startsWith(u"r=")) {
+                stage->pointerRelease(at(step));
+                continue;
+            }
+            if (step.startsWith(u"d=")) {
+                click(at(step));
+                stage->pointerPress(at(step));
+                stage->pointerDoubleClick(at(step));
+                stage->pointerRelease(at(step));
                 continue;
             }
             int modifiers = 0;
@@ -370,6 +404,170 @@ TEST(TextFocus, TabStaysWithTheWindowWithoutInputFields)
     EXPECT_FALSE(s.stage->textFocused()) << "a dynamic field does not take typing";
 }
 
+// ---- scrolling: the wheel, caret keys and scripts tell onScroller
+
+struct ScrollerCase {
+    const char* name;
+    void (*setup)(model::EditText&);
+    const char* script; // run after the handlers are set
+    const char* steps;
+    const char* log;
+    int scroll; // afterwards
+};
+
+// Ten one-line paragraphs in a box that shows one; the field's handler,
+// its listener and a Mouse listener trace what they hear.
+constexpr const char* kScrollHandlers = R"(
+    push "f"; getVariable; push "onScroller";
+    function (tf) { push "scroller "; push "tf"; getVariable; push "scroll"; getMember; add2; trace }
+    setMember
+    push "o"; push 0; initObject; setVariable
+    push "o"; getVariable; push "onScroller";
+    function (tf) { push "listener "; push "tf"; getVariable; push "scroll"; getMember; add2; trace }
+    setMember
+    push "o"; getVariable; push 1; push "f"; getVariable; push "addListener"; callMethod; pop
+    push "m"; push 0; initObject; setVariable
+    push "m"; getVariable; push "onMouseWheel";
+    function (d, t) { push "wheel "; push "d"; getVariable; add2; push " "; add2; push "t"; getVariable; push "_name"; getMember; add2; trace }
+    setMember
+    push "m"; getVariable; push 1; push "Mouse"; getVariable; push "addListener"; callMethod; pop
+)";
+
+class ScrollerTest : public testing::TestWithParam<ScrollerCase> {};
+
+TEST_P(ScrollerTest, ScrollChangesReachTheFieldAndItsListeners)
+{
+    const ScrollerCase& c = GetParam();
+    MovieBuilder b;
+    b.movie().version = 8;
+    auto field = inputField(FieldId);
+    field->multiline = true;
+    field->initialText = QStringLiteral("1\r2\r3\r4\r5\r6\r7\r8\r9\r10");
+    if (c.setup)
+        c.setup(*field);
+    b.movie().characters[FieldId] = field;
+    b.setRoot({{named(FieldDepth, FieldId, "f"), script(std::string(kScrollHandlers) + c.script)}});
+    TextStage s(b.build());
+    s.drive(c.steps);
+    EXPECT_EQ(s.log.joined(), c.log);
+    const engine::timeline::FieldState* state = (s.field().runtime.field ? &*s.field().runtime.field : nullptr);
+    EXPECT_EQ(state ? state->scroll : 1, c.scroll);
+}
+
+void wheelOff(model::EditText& f) { f.mouseWheelEnabled = false; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, ScrollerTest,
+    testing::Values(
+        ScrollerCase{"WheelTowardTheViewerScrollsThreeLinesDown", nullptr, "", "w=-1",
+                     "scroller 4\nlistener 4\nwheel -3 f", 4},
+        ScrollerCase{"WheelStopsAtBothEnds", nullptr, "", "w=-5|w=9",
+                     "scroller 10\nlistener 10\nwheel -15 f\nscroller 1\nlistener 1\nwheel 27 f", 1},
+        ScrollerCase{"WheelAtTheTopMovesNothing", nullptr, "", "w=2", "wheel 6 f", 1},
+        ScrollerCase{"WheelDisabledLeavesTheField", wheelOff, "", "w=-1", "wheel -3 f", 1},
+        ScrollerCase{"WheelOutsideFields", nullptr, "", "wo=-1", "wheel -3 undefined", 1},
+        ScrollerCase{"CaretKeysScroll", nullptr, "", "k|C-End|C-Home", "scroller 10\nlistener 10\nscroller 1\nlistener 1", 1},
+        ScrollerCase{"TypingScrolls", nullptr, "", "k|C-End|Enter|t=x",
+                     "scroller 10\nlistener 10\nscroller 11\nlistener 11", 11},
+        ScrollerCase{"ScriptAssignmentScrollsOnce", nullptr,
+                     R"(push "f"; getVariable; push "scroll", 3; setMember
+                        push "f"; getVariable; push "scroll", 3; setMember)",
+                     "", "scroller 3\nlistener 3", 3},
+        ScrollerCase{"ShorterTextPullsTheScrollBack", nullptr,
+                     R"(push "f"; getVariable; push "scroll", 9; setMember
+                        push "f"; getVariable; push "text", "short"; setMember)",
+                     "", "scroller 9\nlistener 9\nscroller 1\nlistener 1", 1}),
+    [](const testing::TestParamInfo<ScrollerCase>& info) { return info.param.name; });
+
+// ---- selecting with the pointer
+
+struct PointerSelectionCase {
+    const char* name;
+    void (*setup)(model::EditText&);
+    const char* steps;
+    int selectionBegin; // -1: the field has no focus
+    int selectionEnd;
+    const char* copied;
+};
+
+class PointerSelectionTest : public testing::TestWithParam<PointerSelectionCase> {};
+
+TEST_P(PointerSelectionTest, DraggingAndDoubleClicksSelect)
+{
+    const PointerSelectionCase& c = GetParam();
+    MovieBuilder b;
+    auto field = inputField(FieldId);
+    field->readOnly = true;
+    field->bounds = QRectF(0, 0, 6000, 400);
+    field->initialText = QStringLiteral("alpha beta_2, gamma");
+    if (c.setup)
+        c.setup(*field);
+    b.movie().characters[FieldId] = field;
+    b.setRoot({{named(FieldDepth, FieldId, "f")}});
+    TextStage s(b.build());
+    s.drive(c.steps);
+    const engine::timeline::FieldState* state = (s.field().runtime.field ? &*s.field().runtime.field : nullptr);
+    const bool focused = state && state->caret;
+    EXPECT_EQ(focused ? state->caret->begin() : -1, c.selectionBegin);
+    EXPECT_EQ(focused ? state->caret->end() : -1, c.selectionEnd);
+    EXPECT_EQ(s.log.clipboardText(), c.copied);
+    EXPECT_EQ(s.text(), QStringLiteral("alpha beta_2, gamma")) << "a dynamic field keeps its text";
+    EXPECT_FALSE(s.stage->textFocused()) << "nor takes typing";
+}
+
+void notSelectable(model::EditText& f) { f.noSelect = true; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Gestures, PointerSelectionTest,
+    testing::Values(
+        PointerSelectionCase{"ClickPlacesTheCaret", nullptr, "p=30|r=30", 0, 0, ""},
+        PointerSelectionCase{"DragSelectsAndCopies", nullptr, "p=30|m=5900|r=5900|C-C", 0, 19, "alpha beta_2, gamma"},
+        PointerSelectionCase{"DragBackwards", nullptr, "p=5900|m=30|r=30|C-C", 0, 19, "alpha beta_2, gamma"},
+        PointerSelectionCase{"MovingAfterReleaseKeepsTheSelection", nullptr, "p=30|m=5900|r=5900|m=30", 0, 19, ""},
+        PointerSelectionCase{"DoubleClickSelectsAWord", nullptr, "d=30|C-C", 0, 5, "alpha"},
+        PointerSelectionCase{"ControlASelectsAll", nullptr, "k|C-A|C-C", 0, 19, "alpha beta_2, gamma"},
+        PointerSelectionCase{"TypingAndCuttingChangeNothing", nullptr, "k|C-A|t=x|C-X|Back", 0, 19, "alpha beta_2, gamma"},
+        PointerSelectionCase{"PasswordIsNeverCopied", password, "k|C-A|C-C", 0, 19, ""},
+        PointerSelectionCase{"NotSelectableTakesNoFocus", notSelectable, "p=30|m=5900|r=5900|C-A|C-C", -1, -1, ""}),
+    [](const testing::TestParamInfo<PointerSelectionCase>& info) { return info.param.name; });
+
+// Where each word of a line lies depends on the device font, so the double
+// click aims at characters the layout reports.
+TEST(PointerSelection, DoubleClickSelectsTheWordUnderThePointer)
+{
+    MovieBuilder b;
+    auto field = inputField(FieldId);
+    field->readOnly = true;
+    field->bounds = QRectF(0, 0, 6000, 400);
+    field->initialText = QStringLiteral("alpha beta_2, gamma");
+    b.movie().characters[FieldId] = field;
+    b.setRoot({{named(FieldDepth, FieldId, "f")}});
+    TextStage s(b.build());
+    s.click(InFirstField);
+    const engine::timeline::FieldState& state = *s.field().runtime.field;
+    engine::render::FieldMeasurer metrics;
+    // The middle of character i, in stage twips (the field sits at the origin).
+    auto middleOf = [&](int i) {
+        const QRectF before = metrics.caretRect(state, i);
+        const QRectF after = metrics.caretRect(state, i + 1);
+        return QPointF((before.x() + after.x()) / 2, before.center().y());
+    };
+    struct {
+        int character;
+        int begin;
+        int end;
+    } const rows[] = {{2, 0, 5}, {8, 6, 12}, {12, 12, 13}, {5, 5, 6}, {18, 14, 19}};
+    for (const auto& row : rows) {
+        const QPointF at = middleOf(row.character);
+        s.stage->pointerPress(at);
+        s.stage->pointerDoubleClick(at);
+        s.stage->pointerRelease(at);
+        ASSERT_TRUE(state.caret);
+        EXPECT_EQ(state.caret->begin(), row.begin) << "character " << row.character;
+        EXPECT_EQ(state.caret->end(), row.end) << "character " << row.character;
+    }
+}
+
 // ---- drawing
 
 int pixelsOf(const QImage& image, QColor color)
@@ -411,6 +609,120 @@ TEST(TextPainting, SelectionAndCaretShowOnlyInTheFocusedField)
     ASSERT_GE(right, 0) << "the caret shows";
     EXPECT_LE(right - left, 2) << "as one thin line";
     EXPECT_GT(left, 20) << "after the text, not at its start";
+}
+
+// ---- the caret's blink
+
+struct BlinkCase {
+    const char* name;
+    // "u=ms": an update at that time with a caret; "x=ms": one without;
+    // "r": the viewer pressed something.
+    const char* steps;
+    const char* shown; // after each step: S shown, H hidden
+};
+
+class CaretBlinkTest : public testing::TestWithParam<BlinkCase> {};
+
+TEST_P(CaretBlinkTest, HalfSecondsOnAndOff)
+{
+    using engine::timeline::CaretBlink;
+    CaretBlink blink;
+    const CaretBlink::Clock::time_point origin{};
+    std::string shown;
+    for (const QString& step : QString::fromLatin1(GetParam().steps).split(u'|')) {
+        const auto at = origin + std::chrono::milliseconds(step.mid(2).toInt());
+        if (step == u"r")
+            blink.restart();
+        else
+            blink.update(at, step.startsWith(u"u="));
+        shown += blink.shown() ? 'S' : 'H';
+    }
+    EXPECT_EQ(shown, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, CaretBlinkTest,
+    testing::Values(BlinkCase{"ShowsThenHidesEachHalfSecond", "u=0|u=499|u=500|u=999|u=1000", "SSHHS"},
+                    BlinkCase{"InputShowsItSolidForAFullHalf", "u=0|u=600|r|u=700|u=1199|u=1200", "SHSSSH"},
+                    BlinkCase{"ACaretComingBackStartsShown", "u=0|u=600|x=700|u=800|u=1299|u=1300", "SHSSSH"}),
+    [](const testing::TestParamInfo<BlinkCase>& info) { return info.param.name; });
+
+TEST(CaretBlinkTiming, NextChangeIsTheNextHalfSecondBoundary)
+{
+    using engine::timeline::CaretBlink;
+    using std::chrono::milliseconds;
+    CaretBlink blink;
+    const CaretBlink::Clock::time_point origin{};
+    EXPECT_FALSE(blink.nextChange(origin)) << "nothing blinks before a caret was seen";
+    blink.update(origin + milliseconds(100), true);
+    EXPECT_EQ(blink.nextChange(origin + milliseconds(300)), origin + milliseconds(600));
+    EXPECT_EQ(blink.nextChange(origin + milliseconds(700)), origin + milliseconds(1100));
+}
+
+TEST(TextPainting, CaretBlinksByTheStagesClockAndDamagesOnlyItself)
+{
+    using std::chrono::milliseconds;
+    MovieBuilder b;
+    auto field = inputField(FieldId);
+    field->initialText = QStringLiteral("WW");
+    b.movie().characters[FieldId] = field;
+    b.setRoot({{named(FieldDepth, FieldId, "f")}});
+    TextStage s(b.build());
+    const QImage unfocused = s.stage->renderImage();
+    s.click(InFirstField);
+    s.drive("End");
+    const QRectF area(QPointF(0, 0), QSizeF(s.stage->stageSize()));
+    const auto mode = engine::render::ScaleMode::ShowAll;
+    s.stage->takeDamage(area, mode);
+    const engine::Stage::Clock::time_point t0{};
+
+    EXPECT_FALSE(s.stage->blinkCaret(t0));
+    const QImage on = s.stage->renderImage();
+    EXPECT_NE(on, unfocused) << "the caret shows first";
+    EXPECT_FALSE(s.stage->blinkCaret(t0 + milliseconds(499)));
+    ASSERT_EQ(s.stage->nextCaretBlink(t0 + milliseconds(499)), t0 + milliseconds(500));
+
+    EXPECT_TRUE(s.stage->blinkCaret(t0 + milliseconds(500)));
+    EXPECT_EQ(s.stage->renderImage(), unfocused) << "then hides";
+    const QRect damage = s.stage->takeDamage(area, mode).boundingRect();
+    EXPECT_FALSE(damage.isEmpty());
+    EXPECT_LE(damage.width(), 6) << "only the caret repaints";
+    EXPECT_TRUE(damage.contains(s.stage->textCaret()->center().toPoint() / 20));
+
+    s.stage->keyPress(16); // Shift alone moves nothing
+    s.stage->keyRelease(16);
+    EXPECT_EQ(s.stage->renderImage(), on) << "any key shows it solid again";
+    EXPECT_FALSE(s.stage->takeDamage(area, mode).isEmpty());
+    EXPECT_FALSE(s.stage->blinkCaret(t0 + milliseconds(600)));
+    EXPECT_TRUE(s.stage->blinkCaret(t0 + milliseconds(1100)));
+}
+
+// ---- input methods
+
+TEST(TextInputMethod, ComposedTextShowsUnderlinedUntilCommitted)
+{
+    MovieBuilder b;
+    b.movie().characters[FieldId] = inputField(FieldId, "v");
+    b.setRoot({{named(FieldDepth, FieldId, "f")}});
+    TextStage s(b.build());
+    s.click(InFirstField);
+    s.drive("t=a");
+    const QImage typed = s.stage->renderImage();
+
+    s.stage->composeText("xx");
+    const QImage composing = s.stage->renderImage();
+    EXPECT_NE(composing, typed) << "the composition shows";
+    EXPECT_EQ(s.text(), QStringLiteral("a")) << "but is not text yet";
+    EXPECT_EQ(s.variable("v"), "a");
+
+    s.stage->typeText("xx");
+    EXPECT_EQ(s.text(), QStringLiteral("axx"));
+    EXPECT_TRUE(s.field().runtime.field->preedit.isEmpty()) << "the commit ends the composition";
+    EXPECT_NE(s.stage->renderImage(), composing) << "the same characters, no longer underlined";
+
+    s.stage->composeText("y");
+    s.click(OutsideFields);
+    EXPECT_TRUE(s.field().runtime.field->preedit.isEmpty()) << "losing the focus drops the composition";
 }
 
 } // namespace

@@ -1,17 +1,20 @@
 // The movie control hands typing to the movie's input field: key presses
 // with their text, input-method commits (how Chinese arrives), Tab, and the
-// questions an input method asks about the caret.
+// questions an input method asks about the caret; the wheel scrolls fields
+// and a double click selects a word to copy.
 #include "ActionAssembler.h"
 #include "SwfWriter.h"
 #include "TShockwaveFlash.h"
 #include "TextTagWriter.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -50,14 +53,43 @@ QByteArray inputMovie()
     return w.toBytes();
 }
 
+// The same stage with a dynamic multiline field of ten one-line paragraphs
+// in a box that shows one; its onScroller sends the scroll to the window.
+QByteArray scrollingMovie()
+{
+    SwfWriter w(6, 200, 100);
+    EditTextDesc field;
+    field.boundsTwips = QRect(0, 0, 180 * twips, 30 * twips);
+    field.multiline = true;
+    field.text = "alpha beta\r2\r3\r4\r5\r6\r7\r8\r9\r10";
+    w.rawTag(37, defineEditText(1, field));
+    Placement p;
+    p.character = 1;
+    p.name = "f";
+    p.matrix = QTransform::fromTranslate(10 * twips, 10 * twips);
+    w.place(p);
+    std::vector<std::uint8_t> code = assembleActions(R"(
+        push "f"; getVariable; push "onScroller"
+        function (tf) { push "FSCommand:fullscreen"; push "tf"; getVariable; push "scroll"; getMember; getUrl2 0 }
+        setMember
+        stop)");
+    code.pop_back();
+    w.doAction(code);
+    w.showFrame();
+    w.end();
+    return w.toBytes();
+}
+
 class TextInputControl : public ::testing::Test {
 protected:
+    virtual QByteArray movie() const { return inputMovie(); }
+
     void SetUp() override
     {
         const QString path = dir.filePath(QStringLiteral("input.swf"));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(inputMovie());
+        file.write(movie());
         file.close();
         control.resize(400, 200); // show-all doubles the stage
         control.SetMovie(path);
@@ -122,6 +154,20 @@ TEST_F(TextInputControl, KeysAndInputMethodCommitsReachTheFocusedField)
     EXPECT_FALSE(control.testAttribute(Qt::WA_InputMethodEnabled)) << "a click beside the field ends typing";
 }
 
+TEST_F(TextInputControl, CompositionShowsBeforeTheCommit)
+{
+    click({200, 50});
+    const QImage before = control.grab().toImage();
+    QInputMethodEvent composing(QStringLiteral("zh"), {});
+    QApplication::sendEvent(&control, &composing);
+    EXPECT_NE(control.grab().toImage(), before) << "the composed text is drawn";
+    EXPECT_EQ(lastTyped(), QString()) << "but not typed";
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("中"));
+    QApplication::sendEvent(&control, &commit);
+    EXPECT_EQ(lastTyped(), QStringLiteral("中"));
+}
+
 TEST_F(TextInputControl, TabFocusesTheMoviesField)
 {
     EXPECT_TRUE(control.engine().takesTab());
@@ -129,6 +175,49 @@ TEST_F(TextInputControl, TabFocusesTheMoviesField)
     EXPECT_TRUE(control.engine().textFocused()) << "Tab went to the movie, not to the next widget";
     key(Qt::Key_X, QStringLiteral("x"));
     EXPECT_EQ(lastTyped(), QStringLiteral("x"));
+}
+
+class ScrollingFieldControl : public TextInputControl {
+protected:
+    QByteArray movie() const override { return scrollingMovie(); }
+
+    void turnWheel(QPoint at, int eighths)
+    {
+        QWheelEvent event(QPointF(at), control.mapToGlobal(QPointF(at)), QPoint(), QPoint(0, eighths), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&control, &event);
+    }
+};
+
+TEST_F(ScrollingFieldControl, WheelNotchesScrollTheFieldUnderThePointer)
+{
+    turnWheel({200, 150}, -120);
+    EXPECT_EQ(lastTyped(), QString()) << "beside the field the wheel scrolls nothing";
+    turnWheel({200, 50}, -120);
+    EXPECT_EQ(lastTyped(), QStringLiteral("4")) << "a notch toward the viewer: three lines down";
+    turnWheel({200, 50}, -60);
+    EXPECT_EQ(lastTyped(), QStringLiteral("4")) << "half a notch waits for the other half";
+    turnWheel({200, 50}, -60);
+    EXPECT_EQ(lastTyped(), QStringLiteral("7"));
+    turnWheel({200, 50}, 480);
+    EXPECT_EQ(lastTyped(), QStringLiteral("1"));
+}
+
+TEST_F(ScrollingFieldControl, DoubleClickSelectsAWordToCopy)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    // "alpha" starts the first line at the field's left edge (x 20 here).
+    const QPoint onAlpha(28, 40);
+    click(onAlpha);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(onAlpha), control.mapToGlobal(QPointF(onAlpha)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&control, &twice);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(onAlpha), control.mapToGlobal(QPointF(onAlpha)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&control, &release);
+    EXPECT_FALSE(control.engine().textFocused()) << "a dynamic field takes no typing";
+    key(Qt::Key_C, QStringLiteral("\x03"), Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("alpha"));
 }
 
 } // namespace
