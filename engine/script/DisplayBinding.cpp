@@ -9,6 +9,7 @@
 #include "timeline/TimelineDriver.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <unordered_set>
 
@@ -438,6 +439,31 @@ void DisplayBinding::setMask(Object* clip, Object* mask)
     const std::uint32_t serial = masking->serial;
     if ((target = instanceOf(clip)))
         target->runtime.maskSerial = serial;
+}
+
+std::vector<model::SharedBytes> DisplayBinding::frameActions(Object* clip, std::string_view frame)
+{
+    std::vector<model::SharedBytes> actions;
+    const std::optional<Clip> found = resolve(clip);
+    if (!found || !found->timeline)
+        return actions;
+    const model::Timeline& timeline = *found->timeline;
+    std::optional<int> index;
+    const bool number = !frame.empty() && std::all_of(frame.begin(), frame.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+    if (number) {
+        const long n = std::strtol(std::string(frame.substr(0, 9)).c_str(), nullptr, 10);
+        index = int(n) - 1;
+    } else {
+        index = timeline::TimelineDriver::findLabel(timeline, frame);
+    }
+    if (!index || *index < 0 || *index >= int(timeline.frames.size()))
+        return actions;
+    for (const model::FrameTag& tag : timeline.frames[std::size_t(*index)].tags)
+        if (const auto* action = std::get_if<model::DoAction>(&tag); action && action->code)
+            actions.push_back(action->code);
+    return actions;
 }
 
 Object* DisplayBinding::clipAtPath(std::string_view path)

@@ -80,6 +80,11 @@ public:
     Object* childAt(Object* parent, std::uint16_t depth);
     bool childNamed(Object* clip, std::string_view name, Value& out);
 
+    // The DoAction code of one frame of the clip's timeline, named by its
+    // 1-based number or a label (Call runs it as a subroutine); empty when
+    // the clip has no timeline or no such frame.
+    std::vector<model::SharedBytes> frameActions(Object* clip, std::string_view frame);
+
     // A control over the clip's timeline for one call; gotos on a timeline
     // that a running script is inside wait until the step ends.
     std::unique_ptr<timeline::TimelineControl> controlFor(Object* clip);

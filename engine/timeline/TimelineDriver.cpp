@@ -18,24 +18,13 @@ const model::Sprite* asSprite(const Instance& instance)
     return instance.isSprite() ? static_cast<const model::Sprite*>(instance.character.get()) : nullptr;
 }
 
-bool sameLabel(const std::string& a, const std::string& b)
+bool sameLabel(std::string_view a, std::string_view b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
         return std::tolower(x) == std::tolower(y);
     });
 }
 
-// Labels match exactly first; old movies also reach them ignoring case.
-std::optional<int> findLabel(const model::Timeline& timeline, const std::string& label)
-{
-    if (auto it = timeline.labelToFrame.find(label); it != timeline.labelToFrame.end())
-        return it->second;
-    for (const auto& [name, frame] : timeline.labelToFrame) {
-        if (sameLabel(name, label))
-            return frame;
-    }
-    return std::nullopt;
-}
 
 // A script's hold on one timeline for the length of one call.
 class ScriptedTimeline final : public TimelineControl {
@@ -68,11 +57,11 @@ public:
     }
     bool hasLabel(std::string_view label) const override
     {
-        return findLabel(m_timeline, std::string(label)).has_value();
+        return TimelineDriver::findLabel(m_timeline, label).has_value();
     }
     bool gotoLabel(std::string_view label) override
     {
-        const std::optional<int> frame = findLabel(m_timeline, std::string(label));
+        const std::optional<int> frame = TimelineDriver::findLabel(m_timeline, label);
         return frame && gotoFrame(*frame);
     }
 
@@ -114,6 +103,17 @@ void TimelineDriver::reportRemoved(const Instance& instance)
         events->timelineRemoved(instance.serial);
     for (std::size_t i = 0; i < instance.nested.displayList.size(); ++i)
         reportRemoved(instance.nested.displayList.instanceAt(i));
+}
+
+std::optional<int> TimelineDriver::findLabel(const model::Timeline& timeline, std::string_view label)
+{
+    if (auto it = timeline.labelToFrame.find(std::string(label)); it != timeline.labelToFrame.end())
+        return it->second;
+    for (const auto& [name, frame] : timeline.labelToFrame) {
+        if (sameLabel(name, label))
+            return frame;
+    }
+    return std::nullopt;
 }
 
 int TimelineDriver::frameCount(const model::Timeline& timeline)

@@ -177,6 +177,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "push \"_root._currentframe\"; getVariable; trace", "1"}),
     caseName);
 
+// Call runs another frame's actions on that frame's timeline and leaves
+// every playhead where it was.
+INSTANTIATE_TEST_SUITE_P(
+    CallFrames, ClipScriptTest,
+    testing::Values(
+        ClipCase{"NumberAfterTheTarget",
+                 "push \"a:3\"; call; push \"a._currentframe\"; getVariable; trace", "a3\n1"},
+        ClipCase{"LabelInAnyCaseBehindASlashPath", "push \"/a:TWO\"; call; push \"_root.a:two\"; call", "a2\na2"},
+        ClipCase{"NumberOnTheTellTarget", "setTarget \"a\"; push 2; call; setTarget \"\"", "a2"},
+        ClipCase{"MissingFramesAndClipsRunNothing",
+                 "push \"a:9\"; call; push \"a:0\"; call; push \"a:nolabel\"; call; push \"nothing:2\"; call; "
+                 "push \"a:\"; call; push \"done\"; trace",
+                 "done"}),
+    caseName);
+
 INSTANTIATE_TEST_SUITE_P(
     MadeByScript, ClipScriptTest,
     testing::Values(
@@ -265,6 +280,39 @@ std::shared_ptr<const model::Movie> gotoMovie(const std::vector<std::pair<int, s
         frames[std::size_t(frame)].push_back(script(source));
     b.setRoot(frames);
     return b.build();
+}
+
+TEST(ClipScriptCall, CalledFrameActionsSetVariablesOnTheirTimelineAndLeaveThePlayhead)
+{
+    MovieBuilder b;
+    std::vector<FrameTags> frames(5);
+    frames[0] = {script("stop; push 3; call; push \"sub\"; call; push \"v\"; getVariable; trace; "
+                        "push \"_currentframe\"; getVariable; trace")};
+    frames[2] = {script("push \"three\"; trace")};
+    frames[3] = {script("push \"v\", 5; setVariable; push \"in sub\"; trace")};
+    b.setRoot(frames);
+    labelFrame(b.movie().root, 3, "sub");
+    ScriptedStage s(b.build());
+    EXPECT_EQ(s.log.joined(), "three\nin sub\n5\n1");
+    s.stage->advance();
+    EXPECT_EQ(s.stage->currentFrame(), 0) << "the stopped root stays on its first frame";
+}
+
+TEST(ClipScriptCall, AFrameCallingItselfStopsAtTheNestingLimit)
+{
+    MovieBuilder b;
+    std::vector<FrameTags> frames(2);
+    frames[0] = {script("stop; push 2; call; push \"after\"; trace")};
+    frames[1] = {script("push \"x\"; trace; push 2; call")};
+    b.setRoot(frames);
+    ScriptedStage s(b.build());
+    EXPECT_GT(s.log.lines.size(), 10u);
+    EXPECT_LT(s.log.lines.size(), 1000u);
+    EXPECT_EQ(s.log.lines.back(), "x") << "the whole script stops, not just the innermost call";
+    bool reported = false;
+    for (const std::string& m : s.diagnostics.messages)
+        reported = reported || m.find("nested") != std::string::npos;
+    EXPECT_TRUE(reported);
 }
 
 TEST(ClipScriptClasses, PlacedClipsOfARegisteredSymbolAreConstructedBeforeTheirFirstFrame)
