@@ -1,5 +1,6 @@
 #include "DisplayBinding.h"
 
+#include "ClipEvents.h"
 #include "TextFields.h"
 #include "Vm.h"
 #include "model/EditText.h"
@@ -349,25 +350,56 @@ bool DisplayBinding::registerClass(std::string_view linkageName, Object* constru
     return true;
 }
 
+Object* DisplayBinding::boundClass(const timeline::Instance& instance) const
+{
+    if (classes_.empty() || !instance.isSprite())
+        return nullptr;
+    const auto bound = classes_.find(instance.characterId);
+    if (bound == classes_.end() || instance.serial <= bound->second.afterSerial)
+        return nullptr;
+    return bound->second.constructor;
+}
+
+void DisplayBinding::giveClass(const timeline::Instance& instance)
+{
+    if (boundClass(instance))
+        giveClass(objectOf(&instance), instance);
+}
+
+void DisplayBinding::giveClass(Object* clip, const timeline::Instance& instance)
+{
+    Object* constructor = boundClass(instance);
+    if (!clip || !constructor)
+        return;
+    if (Object* prototype = vm_.get(Value::object(constructor), "prototype").asObject())
+        clip->proto = prototype;
+}
+
 void DisplayBinding::constructPlaced(const timeline::Instance& instance)
 {
-    if (!classes_.empty() && classes_.count(instance.characterId))
+    if (boundClass(instance) || hasClipEvent(instance.placement.clipActions, ClipConstruct | ClipInitialize))
         construct(objectOf(&instance), instance);
 }
 
 void DisplayBinding::construct(Object* clip, const timeline::Instance& instance)
 {
-    if (classes_.empty() || !clip || !instance.isSprite())
+    if (!clip || !instance.isSprite())
         return;
-    const auto bound = classes_.find(instance.characterId);
-    if (bound == classes_.end() || instance.serial <= bound->second.afterSerial ||
-        !constructed_.insert(instance.serial).second)
+    Object* constructor = boundClass(instance);
+    // The instance may move while scripts run: keep what it gives now.
+    const model::SharedBytes actions = instance.placement.clipActions;
+    if (!constructor && !hasClipEvent(actions, ClipConstruct | ClipInitialize))
         return;
-    const Value constructor = Value::object(bound->second.constructor);
-    if (Object* prototype = vm_.get(constructor, "prototype").asObject())
-        clip->proto = prototype;
-    vm_.call(constructor, Value::object(clip), {});
-    runLandedActions();
+    if (!constructed_.insert(instance.serial).second)
+        return;
+    giveClass(clip, instance);
+    // The parameters land on the clip before the constructor reads them.
+    runClipEvent(clip, actions, ClipConstruct);
+    runClipEvent(clip, actions, ClipInitialize);
+    if (constructor && resolveConst(clip)) {
+        vm_.call(Value::object(constructor), Value::object(clip), {});
+        runLandedActions();
+    }
 }
 
 Object* DisplayBinding::insert(Object* parent, std::uint16_t depth, timeline::Instance instance)

@@ -102,11 +102,16 @@ public:
     // Classes bound to exported symbols (Object.registerClass): false when
     // no symbol is exported under that name. A null constructor unbinds.
     bool registerClass(std::string_view linkageName, Object* constructor);
-    // Gives the clip of a sprite instance the class bound to its symbol, if
-    // any: its prototype, then its constructor run on it. Once per instance,
-    // before its first frame's actions and its load event.
+    // Gives the clip of a sprite instance the prototype of the class bound
+    // to its symbol, if any, before its first frame is built.
+    void giveClass(Object* clip, const timeline::Instance& instance);
+    void giveClass(const timeline::Instance& instance);
+    // Constructs the clip of a sprite instance whose first frame is built:
+    // its construct and initialize clip events (the parameters authoring
+    // tools give components), then the constructor of its class, if any.
+    // Once per instance, before its first frame's actions and its load event.
     void construct(Object* clip, const timeline::Instance& instance);
-    // The same for an instance just placed on a list, if its symbol has a class.
+    // The same for an instance on a list.
     void constructPlaced(const timeline::Instance& instance);
 
     // The running scripts, innermost last, so gotos know which timelines
@@ -189,7 +194,10 @@ private:
     void runClipEvent(Object* clip, const model::SharedBytes& actions, std::uint32_t event, int keyCode = 0);
     void callHandler(Object* clip, std::string_view handler);
     void fire(Object* clip, std::uint32_t event, std::string_view handler);
+    bool hasClipEvent(const model::SharedBytes& actions, std::uint32_t events) const;
     bool isButtonLike(Object* clip, const model::SharedBytes& actions);
+    // The constructor bound to the instance's symbol, if it takes one.
+    Object* boundClass(const timeline::Instance& instance) const;
     Object* buttonAt(QPointF stagePoint);
     void loadsAndUnloads();
 

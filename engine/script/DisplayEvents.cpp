@@ -137,16 +137,23 @@ void DisplayBinding::buttonTransition(const timeline::Instance& button, std::uin
             callHandler(it->second, handler);
 }
 
+bool DisplayBinding::hasClipEvent(const model::SharedBytes& actions, std::uint32_t events) const
+{
+    if (!actions || !driver_)
+        return false;
+    for (const ClipEventHandler& handler : clipEventHandlers(*actions, driver_->movie().version))
+        if (handler.events & events)
+            return true;
+    return false;
+}
+
 bool DisplayBinding::isButtonLike(Object* clip, const model::SharedBytes& actions)
 {
     Value enabled;
     if (vm_.lookup(clip, "enabled", Value::object(clip), enabled) && !enabled.isUndefined() && !vm_.toBoolean(enabled))
         return false;
-    if (actions && driver_) {
-        for (const ClipEventHandler& handler : clipEventHandlers(*actions, driver_->movie().version))
-            if (handler.events & kButtonEvents)
-                return true;
-    }
+    if (hasClipEvent(actions, kButtonEvents))
+        return true;
     for (const char* name : kButtonHandlers) {
         Value fn;
         if (vm_.lookup(clip, name, Value::object(clip), fn) && fn.isObject() && fn.asObject()->isCallable())

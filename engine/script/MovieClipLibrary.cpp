@@ -332,9 +332,11 @@ Value makeChild(CallContext& c, Object* parent, std::uint16_t characterId,
     if (!made)
         return {};
     Object* clip = display->insert(parent, *depth, std::move(*made));
-    initialise(c, clip, init);
+    // The class's prototype first, then the init object's members; the
+    // constructor runs once the first frame is built.
     if (std::optional<Clip> placed = display->resolve(clip); placed && placed->instance)
-        display->construct(clip, *placed->instance);
+        display->giveClass(clip, *placed->instance);
+    initialise(c, clip, init);
     display->showFirstFrame(clip);
     return clip ? Value::object(clip) : Value();
 }

@@ -27,7 +27,8 @@ public:
     VmScriptHost(VmHost& host, io::Diagnostics& diagnostics, VmLimits limits = {});
 
     bool run(const timeline::ScriptCall& call, timeline::TimelineControl& control) override;
-    void placed(timeline::Instance& sprite) override { display_.constructPlaced(sprite); }
+    void placed(timeline::Instance& sprite) override { display_.giveClass(sprite); }
+    void built(timeline::Instance& sprite) override { display_.constructPlaced(sprite); }
     void attach(timeline::TimelineDriver& driver, timeline::TimelineState& root) override;
     void attachSounds(timeline::SoundControl& sounds) override;
     void stepEnded() override;

@@ -82,8 +82,11 @@ public:
     // the frame it landed on).
     virtual bool run(const ScriptCall& call, TimelineControl& control) = 0;
     // A sprite was placed on a display list and its first frame is about to
-    // run: scripts may give it its class first.
+    // be built: scripts may give it its class first.
     virtual void placed(Instance& sprite) { (void)sprite; }
+    // The placed sprite's first frame is built (its children exist) and its
+    // actions are about to run: scripts construct it now.
+    virtual void built(Instance& sprite) { (void)sprite; }
     // The player's live tree, which scripts reach by name and path; given
     // once, before the first frame runs, and outliving the host's use of it.
     virtual void attach(TimelineDriver& driver, TimelineState& root) { (void)driver, (void)root; }

@@ -132,6 +132,8 @@ void TimelineDriver::start(TimelineState& state, const model::Timeline& timeline
     state = {};
     runInitActions(state, timeline, 0, level, owner);
     applyFrameTags(state, timeline, 0, level);
+    if (owner && m_hosts.scripts && !m_movie.actionScript3 && m_rebuilding == 0)
+        m_hosts.scripts->built(*owner);
     if (FrameEventSink* events = liveEvents())
         events->frameEntered(keyOf(owner), timeline, 0);
     runFrameActions(state, timeline, level, owner);

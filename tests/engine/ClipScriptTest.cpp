@@ -471,6 +471,42 @@ std::shared_ptr<const model::Movie> eventMovie(std::string_view rootScript)
     return b.build();
 }
 
+constexpr std::uint32_t OnInitialize = 0x200, OnConstruct = 0x40000;
+
+// Authoring tools give components their parameters in construct and
+// initialize handlers; the class constructor must find them, and the
+// clip's children, already there.
+TEST(ClipEvents, ConstructAndInitializeRunBeforeTheConstructorOnceTheFirstFrameIsBuilt)
+{
+    constexpr std::uint16_t Plain = 4;
+    MovieBuilder b;
+    b.addRect(Box, QRectF(0, 0, 200, 200), {255, 0, 0, 255});
+    b.addSprite(Clip, {{placeAt(1, Box), script("push \"frame \", \"param\"; getVariable; add2; trace")}});
+    b.addSprite(Plain, {{script("push \"plain frame \", \"param\"; getVariable; add2; trace")}});
+    b.movie().exports["clipLink"] = Clip;
+    model::PlaceObject c = named(1, Clip, "c");
+    c.clipActions = clipActions({{OnLoad, "push \"load\"; trace"},
+                                 {OnInitialize, "push \"initialize \", \"param\"; getVariable; add2; trace"},
+                                 {OnConstruct, "push \"param\", \"p\"; setVariable; push \"construct\"; trace"}});
+    model::PlaceObject d = named(2, Plain, "d");
+    d.clipActions = clipActions({{OnInitialize, "push \"param\", \"d\"; setVariable"}});
+    b.setRoot({{c, d,
+                script("push \"root\"; trace; push \"param\", \"q\", 1; initObject; push 5, \"e\", \"clipLink\", 4, "
+                       "\"_root\"; getVariable; push \"attachMovie\"; callMethod; pop")}});
+    const auto registration = assembleActions(R"(function Comp() { push "ctor ", "this"; getVariable; push "param";
+        getMember; add2; push " ", "this"; getVariable; push "_width"; getMember; add2; add2; add2; trace }
+        push "Comp"; getVariable; push "clipLink", 2, "Object"; getVariable; push "registerClass"; callMethod; pop)");
+    b.movie().root.frames[0].initActions.push_back(
+        {Clip, std::make_shared<const std::vector<std::uint8_t>>(registration)});
+    ScriptedStage s(b.build());
+    EXPECT_EQ(s.log.joined(), "construct\ninitialize p\nctor p 10\nframe p\nplain frame d\nroot\n"
+                              "ctor q 10\nframe q\nload")
+        << s.diagnostics.messages.size() << " diagnostics";
+    s.log.lines.clear();
+    s.stage->advance();
+    EXPECT_EQ(s.log.joined(), "") << "construction happens once per clip";
+}
+
 TEST(ClipEvents, LoadEnterFrameAndUnloadInTheirOrder)
 {
     ScriptedStage s(eventMovie("push \"a\"; getVariable; push \"onEnterFrame\"; "
