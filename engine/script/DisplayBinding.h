@@ -157,6 +157,9 @@ public:
     // Button characters as script objects: whether one is enabled, and its
     // handler for a transition (a ButtonCondition).
     bool buttonEnabled(const timeline::Instance& button) const;
+    // A flag property of a button character's object (useHandCursor,
+    // trackAsMenu); 'fallback' while no script set it.
+    bool buttonFlag(const timeline::Instance& button, std::string_view name, bool fallback) const;
     void buttonTransition(const timeline::Instance& button, std::uint16_t condition);
 
     // setMask: 'mask' (null: none) masks 'clip' and is no longer drawn.
@@ -195,10 +198,15 @@ private:
     void callHandler(Object* clip, std::string_view handler);
     void fire(Object* clip, std::uint32_t event, std::string_view handler);
     bool hasClipEvent(const model::SharedBytes& actions, std::uint32_t events) const;
+    // A flag property of an object, own or inherited; 'fallback' while it
+    // is undefined.
+    bool flag(Object* o, std::string_view name, bool fallback) const;
     bool isButtonLike(Object* clip, const model::SharedBytes& actions);
     // The constructor bound to the instance's symbol, if it takes one.
     Object* boundClass(const timeline::Instance& instance) const;
     Object* buttonAt(QPointF stagePoint);
+    // A button-like clip moves to the frame of its pointer state, if it has it.
+    void showButtonFrame(Object* clip, std::string_view label);
     void loadsAndUnloads();
 
     struct Link {
@@ -266,7 +274,8 @@ private:
     std::unordered_map<std::uint16_t, BoundClass> classes_; // by character id
     std::unordered_set<std::uint32_t> constructed_;      // instance serials
     Object* hovered_ = nullptr;
-    Object* pressed_ = nullptr;
+    Object* pressed_ = nullptr; // the button-like clip that holds the pressed pointer
+    bool pointerDown_ = false;
     std::vector<int> keysDown_;
     int lastKey_ = 0;
     QPointF pointer_;

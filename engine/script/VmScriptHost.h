@@ -46,6 +46,14 @@ public:
         return display_.rootDrawing();
     }
     bool buttonEnabled(const timeline::Instance& button) const override { return display_.buttonEnabled(button); }
+    bool buttonShowsHand(const timeline::Instance& button) const override
+    {
+        return display_.buttonFlag(button, "useHandCursor", true);
+    }
+    bool buttonTracksAsMenu(const timeline::Instance& button, bool defined) const override
+    {
+        return display_.buttonFlag(button, "trackAsMenu", defined);
+    }
     void buttonTransition(const timeline::Instance& button, std::uint16_t condition) override
     {
         display_.buttonTransition(button, condition);

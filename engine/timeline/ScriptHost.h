@@ -116,6 +116,11 @@ public:
     virtual void attachMedia(MediaStreams& media) { (void)media; }
     // Whether a button character may take the pointer (scripts may disable it).
     virtual bool buttonEnabled(const Instance& button) const { (void)button; return true; }
+    // Whether the pointer shows a hand over a button character.
+    virtual bool buttonShowsHand(const Instance& button) const { (void)button; return true; }
+    // Whether a button character tracks the pressed pointer as a menu
+    // button; 'defined' is what its definition says.
+    virtual bool buttonTracksAsMenu(const Instance& button, bool defined) const { (void)button; return defined; }
     // A button went through 'condition' (a ButtonCondition), after its own
     // actions ran; scripts may have handlers for it.
     virtual void buttonTransition(const Instance& button, std::uint16_t condition) { (void)button, (void)condition; }
