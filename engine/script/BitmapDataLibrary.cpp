@@ -148,6 +148,7 @@ void putPixel(CallContext& c, bool keepAlpha)
     if (keepAlpha)
         argb = (argb & kColourMask) | (std::uint32_t(qUnpremultiply(p->image.pixel(int(x), int(y)))) & kAlphaMask);
     p->image.setPixel(int(x), int(y), stored(*p, argb));
+    ++p->version;
 }
 
 Value setPixel(CallContext& c)
@@ -173,6 +174,7 @@ Value fillRect(CallContext& c)
     const QRgb colour = stored(*p, numberToColour(c.vm, c.arg(1)));
     for (int y = area.top(); y <= area.bottom(); ++y)
         std::fill_n(reinterpret_cast<QRgb*>(p->image.scanLine(y)) + area.left(), area.width(), colour);
+    ++p->version;
     return {};
 }
 
@@ -197,13 +199,16 @@ Value copyPixels(CallContext& c)
             for (QRgb* px = reinterpret_cast<QRgb*>(to->image.scanLine(y)), *end = px + to->image.width(); px < end;
                  ++px)
                 *px |= kAlphaMask;
+    ++to->version;
     return {};
 }
 
 Value dispose(CallContext& c)
 {
-    if (timeline::BitmapPixels* p = pixelsOf(c))
+    if (timeline::BitmapPixels* p = pixelsOf(c)) {
         p->image = QImage();
+        ++p->version;
+    }
     return {};
 }
 

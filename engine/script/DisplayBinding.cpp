@@ -3,8 +3,10 @@
 #include "ClipEvents.h"
 #include "TextFields.h"
 #include "Vm.h"
+#include "model/Bitmap.h"
 #include "model/EditText.h"
 #include "model/Sprite.h"
+#include "timeline/BitmapPixels.h"
 #include "timeline/Instance.h"
 #include "timeline/ScriptHost.h"
 #include "timeline/TimelineDriver.h"
@@ -402,6 +404,51 @@ void DisplayBinding::construct(Object* clip, const timeline::Instance& instance)
     }
 }
 
+namespace {
+
+// What an instance shows of a script's bitmap: a copy of its pixels now
+// (cheap: the image is shared until the script writes again).
+std::shared_ptr<const model::Bitmap> snapshotOf(const timeline::BitmapPixels& pixels)
+{
+    return std::make_shared<const model::Bitmap>(0, [image = pixels.image](model::ProblemLog&) { return image; });
+}
+
+} // namespace
+
+void DisplayBinding::attachBitmap(Object* clip, std::uint16_t depth, std::shared_ptr<timeline::BitmapPixels> pixels)
+{
+    std::optional<Clip> where = resolve(clip);
+    if (!where || !where->state || !pixels)
+        return;
+    std::optional<timeline::Instance> made =
+        driver_->instantiate(0, where->level, model::Placement{}, snapshotOf(*pixels));
+    if (!made)
+        return;
+    const std::uint32_t serial = made->serial;
+    const std::uint64_t version = pixels->version;
+    insert(clip, depth, std::move(*made));
+    shownBitmaps_[serial] = ShownBitmap{std::move(pixels), version, clip, depth};
+}
+
+void DisplayBinding::refreshBitmaps()
+{
+    for (auto it = shownBitmaps_.begin(); it != shownBitmaps_.end();) {
+        ShownBitmap& shown = it->second;
+        std::optional<Clip> parent = resolve(shown.parent);
+        timeline::Instance* instance =
+            parent && parent->state ? parent->state->displayList.findMutable(shown.depth) : nullptr;
+        if (!instance || instance->serial != it->first) {
+            it = shownBitmaps_.erase(it);
+            continue;
+        }
+        if (shown.version != shown.pixels->version) {
+            shown.version = shown.pixels->version;
+            instance->character = snapshotOf(*shown.pixels);
+        }
+        ++it;
+    }
+}
+
 Object* DisplayBinding::insert(Object* parent, std::uint16_t depth, timeline::Instance instance)
 {
     std::optional<Clip> where = resolve(parent);
@@ -546,6 +593,7 @@ void DisplayBinding::stepEnded()
     bindFields(rootObject_, *root_, 0, fields);
     std::erase_if(fieldsSeen_, [&fields](std::uint32_t serial) { return !fields.count(serial); });
     std::erase_if(boundValues_, [&fields](const auto& bound) { return !fields.count(bound.first); });
+    refreshBitmaps();
     dropDead();
 }
 

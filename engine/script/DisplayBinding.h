@@ -35,6 +35,7 @@ class TimelineDriver;
 struct Instance;
 struct TimelineState;
 class Drawing;
+struct BitmapPixels;
 }
 
 namespace engine::script {
@@ -162,6 +163,10 @@ public:
     bool buttonFlag(const timeline::Instance& button, std::string_view name, bool fallback) const;
     void buttonTransition(const timeline::Instance& button, std::uint16_t condition);
 
+    // attachBitmap: shows the pixels at 'depth' of 'clip', replacing what
+    // is there; what scripts change in them shows from the end of the step.
+    void attachBitmap(Object* clip, std::uint16_t depth, std::shared_ptr<timeline::BitmapPixels> pixels);
+
     // setMask: 'mask' (null: none) masks 'clip' and is no longer drawn.
     void setMask(Object* clip, Object* mask);
 
@@ -238,6 +243,8 @@ private:
     void forget(Object* clip);
     void runLandedActions();
     void dropDead();
+    // Attached bitmaps whose pixels changed show their new pixels.
+    void refreshBitmaps();
 
     Vm& vm_;
     timeline::TimelineDriver* driver_ = nullptr;
@@ -273,6 +280,15 @@ private:
     };
     std::unordered_map<std::uint16_t, BoundClass> classes_; // by character id
     std::unordered_set<std::uint32_t> constructed_;      // instance serials
+    // Bitmaps attached to clips, by the serial of the instance showing
+    // them, with the version of the pixels it shows.
+    struct ShownBitmap {
+        std::shared_ptr<timeline::BitmapPixels> pixels;
+        std::uint64_t version = 0;
+        Object* parent = nullptr;
+        std::uint16_t depth = 0;
+    };
+    std::unordered_map<std::uint32_t, ShownBitmap> shownBitmaps_;
     Object* hovered_ = nullptr;
     Object* pressed_ = nullptr; // the button-like clip that holds the pressed pointer
     bool pointerDown_ = false;

@@ -361,6 +361,17 @@ Value createEmptyMovieClip(CallContext& c)
     return makeChild(c, c.thisObject(), 0, display->emptyClip(), c.vm.toString(c.arg(0)), c.arg(1), Value());
 }
 
+// attachBitmap(bitmapData, depth): shows a BitmapData in the clip.
+Value attachBitmap(CallContext& c)
+{
+    DisplayBinding* display = c.vm.display();
+    Object* bitmap = c.arg(0).asObject();
+    std::optional<std::uint16_t> depth = placementDepth(c.vm.toNumber(c.arg(1)));
+    if (display && display->attached() && bitmap && bitmap->pixels && depth)
+        display->attachBitmap(c.thisObject(), *depth, bitmap->pixels);
+    return {};
+}
+
 Value duplicateMovieClip(CallContext& c)
 {
     std::optional<Clip> clip = thisClip(c);
@@ -540,6 +551,7 @@ void installMovieClipLibrary(Vm& vm)
         {"getNextHighestDepth", getNextHighestDepth},
         {"getInstanceAtDepth", getInstanceAtDepth},
         {"attachMovie", attachMovie},
+        {"attachBitmap", attachBitmap},
         {"createEmptyMovieClip", createEmptyMovieClip},
         {"duplicateMovieClip", duplicateMovieClip},
         {"removeMovieClip", removeMovieClip},

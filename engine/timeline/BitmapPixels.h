@@ -6,11 +6,16 @@
 
 #include <QImage>
 
+#include <cstdint>
+
 namespace engine::timeline {
 
 struct BitmapPixels {
     QImage image;
     bool transparent = true;
+    // Counts changes, so whoever shows a copy of the pixels knows when it
+    // is out of date.
+    std::uint64_t version = 0;
 };
 
 } // namespace engine::timeline

@@ -1,6 +1,7 @@
 // flash.display.BitmapData as scripts see it: making bitmaps, reading and
 // writing pixels, filling, copying, cloning, disposing and loading an
 // exported library bitmap.
+#include "PixelChecks.h"
 #include "ScriptedStage.h"
 #include "model/Bitmap.h"
 
@@ -134,5 +135,27 @@ INSTANTIATE_TEST_SUITE_P(
                        "callMethod; typeOf; trace",
                    "2\n1\n4294901760\n255\nundefined"}),
     [](const testing::TestParamInfo<BitmapCase>& info) { return std::string(info.param.name); });
+
+// An attached bitmap is drawn where the clip is, and what scripts change in
+// its pixels shows from the next step on.
+TEST(BitmapDataShown, AttachedBitmapsShowTheirPixelsAsTheyChange)
+{
+    MovieBuilder b;
+    b.setRoot({{script(made({"8", "8", "false", "16711680"}) +
+                       "push \"bmp\", r1; setVariable; push 1, r1, 2, \"_root\"; getVariable; "
+                       "push \"attachBitmap\"; callMethod; pop")},
+               {script("push \"bmp\"; getVariable; storeRegister 1; pop; "
+                       "push 65280, \"x\", 4, \"y\", 4, \"width\", 4, \"height\", 4, 4; initObject; push 2, r1, "
+                       "\"fillRect\"; callMethod; pop; stop")}});
+    ScriptedStage s(b.build());
+    QImage picture = s.stage->renderImage();
+    EXPECT_TRUE(pixelNear(picture, 2, 2, QColor(255, 0, 0), 8));
+    EXPECT_TRUE(pixelNear(picture, 6, 6, QColor(255, 0, 0), 8)) << "not green before the script changes it";
+    EXPECT_FALSE(pixelNear(picture, 12, 6, QColor(255, 0, 0), 8)) << "the bitmap is 8 pixels wide";
+    s.stage->advance();
+    picture = s.stage->renderImage();
+    EXPECT_TRUE(pixelNear(picture, 6, 6, QColor(0, 255, 0), 8));
+    EXPECT_TRUE(pixelNear(picture, 2, 2, QColor(255, 0, 0), 8));
+}
 
 } // namespace
