@@ -3,7 +3,6 @@
 #include "ClipEvents.h"
 #include "TextFields.h"
 #include "Vm.h"
-#include "model/Bitmap.h"
 #include "model/EditText.h"
 #include "model/Sprite.h"
 #include "timeline/BitmapPixels.h"
@@ -404,24 +403,13 @@ void DisplayBinding::construct(Object* clip, const timeline::Instance& instance)
     }
 }
 
-namespace {
-
-// What an instance shows of a script's bitmap: a copy of its pixels now
-// (cheap: the image is shared until the script writes again).
-std::shared_ptr<const model::Bitmap> snapshotOf(const timeline::BitmapPixels& pixels)
-{
-    return std::make_shared<const model::Bitmap>(0, [image = pixels.image](model::ProblemLog&) { return image; });
-}
-
-} // namespace
-
 void DisplayBinding::attachBitmap(Object* clip, std::uint16_t depth, std::shared_ptr<timeline::BitmapPixels> pixels)
 {
     std::optional<Clip> where = resolve(clip);
     if (!where || !where->state || !pixels)
         return;
     std::optional<timeline::Instance> made =
-        driver_->instantiate(0, where->level, model::Placement{}, snapshotOf(*pixels));
+        driver_->instantiate(0, where->level, model::Placement{}, timeline::snapshotOf(*pixels));
     if (!made)
         return;
     const std::uint32_t serial = made->serial;
@@ -443,7 +431,7 @@ void DisplayBinding::refreshBitmaps()
         }
         if (shown.version != shown.pixels->version) {
             shown.version = shown.pixels->version;
-            instance->character = snapshotOf(*shown.pixels);
+            instance->character = timeline::snapshotOf(*shown.pixels);
         }
         ++it;
     }

@@ -158,4 +158,25 @@ TEST(BitmapDataShown, AttachedBitmapsShowTheirPixelsAsTheyChange)
     EXPECT_TRUE(pixelNear(picture, 2, 2, QColor(255, 0, 0), 8));
 }
 
+// A 2 x 1 bitmap, red then blue, scaled five times by the fill's matrix
+// and repeated across a 20 px square drawn on the root.
+TEST(BitmapDataShown, BitmapFillsPaintTheBitmapThroughTheirMatrix)
+{
+    MovieBuilder b;
+    b.setRoot({{script(made({"2", "1", "false", "16711680"}) + called("setPixel", {"1", "0", "255"}) +
+                       "push \"a\", 5, \"b\", 0, \"c\", 0, \"d\", 5, \"tx\", 0, \"ty\", 0, 6; initObject; "
+                       "push r1, 2, \"_root\"; getVariable; push \"beginBitmapFill\"; callMethod; pop; "
+                       "push 20, 0, 2, \"_root\"; getVariable; push \"lineTo\"; callMethod; pop; "
+                       "push 20, 20, 2, \"_root\"; getVariable; push \"lineTo\"; callMethod; pop; "
+                       "push 0, 20, 2, \"_root\"; getVariable; push \"lineTo\"; callMethod; pop; "
+                       "push 0, \"_root\"; getVariable; push \"endFill\"; callMethod; pop")}});
+    ScriptedStage s(b.build());
+    const QImage picture = s.stage->renderImage();
+    EXPECT_TRUE(pixelNear(picture, 2, 2, QColor(255, 0, 0), 8));
+    EXPECT_TRUE(pixelNear(picture, 7, 15, QColor(0, 0, 255), 8));
+    EXPECT_TRUE(pixelNear(picture, 12, 2, QColor(255, 0, 0), 8)) << "the fill repeats";
+    EXPECT_TRUE(pixelNear(picture, 17, 17, QColor(0, 0, 255), 8));
+    EXPECT_FALSE(pixelNear(picture, 25, 10, QColor(255, 0, 0), 8)) << "nothing outside the square";
+}
+
 } // namespace
