@@ -15,6 +15,8 @@
 
 namespace engine::model {
 
+class Bitmap;
+
 enum class SpreadMode { Pad, Reflect, Repeat };
 enum class InterpolationMode { Normal, LinearRgb };
 
@@ -33,6 +35,8 @@ struct FillStyle {
     QTransform matrix;          // gradient square or bitmap pixels -> shape twips
     Gradient gradient;          // gradient kinds
     std::uint16_t bitmapId = 0; // Bitmap
+    // A bitmap of the fill's own, for fills scripts make; null: 'bitmapId'.
+    std::shared_ptr<const Bitmap> ownBitmap;
     bool bitmapRepeats = true;
     bool bitmapSmoothed = true;
 };

@@ -461,7 +461,7 @@ void DisplayListPainter::paintShape(const model::Shape& shape, const QTransform&
     for (const model::ShapeLayer& layer : shape.layers()) {
         for (const model::FillPath& fill : layer.fills) {
             if (fill.style.kind == model::FillKind::Bitmap) {
-                if (const model::Bitmap* bitmap = findBitmap(fill.style.bitmapId))
+                if (const model::Bitmap* bitmap = bitmapOf(fill.style))
                     paintBitmapFill(m_painter, fill.path, *bitmap, fill.style, cx, m_cache, m_smoothBitmaps);
             } else if (std::optional<QBrush> brush = fill.style.kind == model::FillKind::Solid
                            ? fillBrush(fill.style, cx)
@@ -471,7 +471,7 @@ void DisplayListPainter::paintShape(const model::Shape& shape, const QTransform&
         }
         for (const model::StrokePath& stroke : layer.strokes) {
             if (stroke.style.fill && stroke.style.fill->kind == model::FillKind::Bitmap) {
-                if (const model::Bitmap* bitmap = findBitmap(stroke.style.fill->bitmapId)) {
+                if (const model::Bitmap* bitmap = bitmapOf(*stroke.style.fill)) {
                     const QPen pen = strokeGeometry(stroke.style, toDevice, m_stageScale);
                     paintBitmapFill(m_painter, strokeArea(stroke.path, pen, toDevice), *bitmap, *stroke.style.fill,
                                     cx, m_cache, m_smoothBitmaps);
@@ -482,6 +482,11 @@ void DisplayListPainter::paintShape(const model::Shape& shape, const QTransform&
                 m_painter.strokePath(stroke.path, *pen);
         }
     }
+}
+
+const model::Bitmap* DisplayListPainter::bitmapOf(const model::FillStyle& fill) const
+{
+    return fill.ownBitmap ? fill.ownBitmap.get() : findBitmap(fill.bitmapId);
 }
 
 const model::Bitmap* DisplayListPainter::findBitmap(std::uint16_t id) const

@@ -88,6 +88,8 @@ private:
     // 'part' of a layer drawn at 'resolution' from 'topLeft', at full size.
     static QImage enlarged(const QImage& small, double resolution, QPoint topLeft, const QRect& part);
     const model::Bitmap* findBitmap(std::uint16_t id) const;
+    // The bitmap a bitmap fill paints: its own, or the movie's it names.
+    const model::Bitmap* bitmapOf(const model::FillStyle& fill) const;
     // Objects a script made masks of (setMask), by serial, with their
     // matrices to the root; gathered once per paint.
     struct ScriptMask {

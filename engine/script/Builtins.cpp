@@ -13,6 +13,14 @@ Object* defineClass(Vm& vm, const char* name, Object* prototype, Value (*constru
     return ctor;
 }
 
+void accessor(Vm& vm, Object* on, const char* name, NativeFunction get, NativeFunction set)
+{
+    Property& property = on->defineOwn(name, Value(), DontEnum);
+    property.getter = vm.newFunction(get);
+    if (set)
+        property.setter = vm.newFunction(set);
+}
+
 void installBuiltins(Vm& vm)
 {
     Object* arrayPrototype = vm.heap().allocate(ObjectKind::Array, vm.objectPrototype());
@@ -43,6 +51,7 @@ void installBuiltins(Vm& vm)
     installMediaLibrary(vm);
     installMovieClipLoaderLibrary(vm);
     installContextMenuLibrary(vm);
+    installBitmapDataLibrary(vm);
 }
 
 std::size_t relativePosition(Vm& vm, Value v, std::size_t length, std::size_t fallback)

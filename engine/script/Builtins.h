@@ -40,10 +40,16 @@ void toggleQuality(Vm& vm);
 // The fscommands that change the stage itself (showmenu, allowscale) take
 // effect here; the host still hears every address.
 void heedPlayerCommand(Vm& vm, std::string_view url, std::string_view args);
+void installBitmapDataLibrary(Vm& vm);
 
 // Gives 'o' addListener, removeListener and broadcastMessage, as
 // AsBroadcaster.initialize does.
 void makeBroadcaster(Vm& vm, Object* o);
+
+// A property of 'on' read by 'get' and written by 'set'; without 'set'
+// writes are ignored.
+void accessor(Vm& vm, Object* on, const char* name, Value (*get)(struct CallContext&),
+              Value (*set)(struct CallContext&) = nullptr);
 
 // Defines a constructor function on _global with its prototype object.
 Object* defineClass(Vm& vm, const char* name, Object* prototype, Value (*constructor)(struct CallContext&));

@@ -7,11 +7,13 @@
 #include "Vm.h"
 #include "model/EditText.h"
 #include "model/Sprite.h"
+#include "timeline/BitmapPixels.h"
 #include "timeline/Instance.h"
 #include "timeline/ScriptHost.h"
 #include "timeline/TimelineDriver.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <unordered_set>
 
@@ -370,38 +372,86 @@ const DisplayBinding::BoundClass* DisplayBinding::classFor(const timeline::Insta
     return bound == classes_.end() || instance.serial <= bound->second.afterSerial ? nullptr : &bound->second;
 }
 
-void DisplayBinding::constructPlaced(const timeline::Instance& instance)
+Object* DisplayBinding::boundClass(const timeline::Instance& instance) const
 {
     const BoundClass* bound = classFor(instance);
-    const model::SharedBytes actions = instance.placement.clipActions;
-    if (!bound || !actions) {
-        if (bound)
-            construct(objectOf(&instance), instance);
+    return bound ? bound->constructor : nullptr;
+}
+
+void DisplayBinding::giveClass(const timeline::Instance& instance)
+{
+    if (boundClass(instance))
+        giveClass(objectOf(&instance), instance);
+}
+
+void DisplayBinding::giveClass(Object* clip, const timeline::Instance& instance)
+{
+    Object* constructor = boundClass(instance);
+    if (!clip || !constructor)
         return;
-    }
-    Object* clip = objectOf(&instance);
-    // Authoring tools hand components their parameters in these two events,
-    // which run with the class's prototype in place (its setters take the
-    // parameters) and before its constructor.
-    if (Object* prototype = vm_.get(Value::object(bound->constructor), "prototype").asObject())
+    if (Object* prototype = vm_.get(Value::object(constructor), "prototype").asObject())
         clip->proto = prototype;
-    runClipEvent(clip, actions, ClipConstruct);
-    runClipEvent(clip, actions, ClipInitialize);
-    // Those scripts may have moved the instance in memory.
-    if (std::optional<Clip> placed = resolve(clip); placed && placed->instance)
-        construct(clip, *placed->instance);
+}
+
+void DisplayBinding::constructPlaced(const timeline::Instance& instance)
+{
+    if (boundClass(instance) || hasClipEvent(instance.placement.clipActions, ClipConstruct | ClipInitialize))
+        construct(objectOf(&instance), instance);
 }
 
 void DisplayBinding::construct(Object* clip, const timeline::Instance& instance)
 {
-    const BoundClass* bound = clip ? classFor(instance) : nullptr;
-    if (!bound || !constructed_.insert(instance.serial).second)
+    if (!clip || !instance.isSprite())
         return;
-    const Value constructor = Value::object(bound->constructor);
-    if (Object* prototype = vm_.get(constructor, "prototype").asObject())
-        clip->proto = prototype;
-    vm_.call(constructor, Value::object(clip), {});
-    runLandedActions();
+    Object* constructor = boundClass(instance);
+    // The instance may move while scripts run: keep what it gives now.
+    const model::SharedBytes actions = instance.placement.clipActions;
+    if (!constructor && !hasClipEvent(actions, ClipConstruct | ClipInitialize))
+        return;
+    if (!constructed_.insert(instance.serial).second)
+        return;
+    giveClass(clip, instance);
+    // The parameters land on the clip before the constructor reads them.
+    runClipEvent(clip, actions, ClipConstruct);
+    runClipEvent(clip, actions, ClipInitialize);
+    if (constructor && resolveConst(clip)) {
+        vm_.call(Value::object(constructor), Value::object(clip), {});
+        runLandedActions();
+    }
+}
+
+void DisplayBinding::attachBitmap(Object* clip, std::uint16_t depth, std::shared_ptr<timeline::BitmapPixels> pixels)
+{
+    std::optional<Clip> where = resolve(clip);
+    if (!where || !where->state || !pixels)
+        return;
+    std::optional<timeline::Instance> made =
+        driver_->instantiate(0, where->level, model::Placement{}, timeline::snapshotOf(*pixels));
+    if (!made)
+        return;
+    const std::uint32_t serial = made->serial;
+    const std::uint64_t version = pixels->version;
+    insert(clip, depth, std::move(*made));
+    shownBitmaps_[serial] = ShownBitmap{std::move(pixels), version, clip, depth};
+}
+
+void DisplayBinding::refreshBitmaps()
+{
+    for (auto it = shownBitmaps_.begin(); it != shownBitmaps_.end();) {
+        ShownBitmap& shown = it->second;
+        std::optional<Clip> parent = resolve(shown.parent);
+        timeline::Instance* instance =
+            parent && parent->state ? parent->state->displayList.findMutable(shown.depth) : nullptr;
+        if (!instance || instance->serial != it->first) {
+            it = shownBitmaps_.erase(it);
+            continue;
+        }
+        if (shown.version != shown.pixels->version) {
+            shown.version = shown.pixels->version;
+            instance->character = timeline::snapshotOf(*shown.pixels);
+        }
+        ++it;
+    }
 }
 
 Object* DisplayBinding::insert(Object* parent, std::uint16_t depth, timeline::Instance instance)
@@ -475,6 +525,31 @@ void DisplayBinding::setMask(Object* clip, Object* mask)
         target->runtime.maskSerial = serial;
 }
 
+std::vector<model::SharedBytes> DisplayBinding::frameActions(Object* clip, std::string_view frame)
+{
+    std::vector<model::SharedBytes> actions;
+    const std::optional<Clip> found = resolve(clip);
+    if (!found || !found->timeline)
+        return actions;
+    const model::Timeline& timeline = *found->timeline;
+    std::optional<int> index;
+    const bool number = !frame.empty() && std::all_of(frame.begin(), frame.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+    if (number) {
+        const long n = std::strtol(std::string(frame.substr(0, 9)).c_str(), nullptr, 10);
+        index = int(n) - 1;
+    } else {
+        index = timeline::TimelineDriver::findLabel(timeline, frame);
+    }
+    if (!index || *index < 0 || *index >= int(timeline.frames.size()))
+        return actions;
+    for (const model::FrameTag& tag : timeline.frames[std::size_t(*index)].tags)
+        if (const auto* action = std::get_if<model::DoAction>(&tag); action && action->code)
+            actions.push_back(action->code);
+    return actions;
+}
+
 Object* DisplayBinding::clipAtPath(std::string_view path)
 {
     Value at = Value::object(rootObject_);
@@ -528,6 +603,7 @@ void DisplayBinding::stepEnded()
     bindFields(rootObject_, *root_, 0, fields);
     std::erase_if(fieldsSeen_, [&fields](std::uint32_t serial) { return !fields.count(serial); });
     std::erase_if(boundValues_, [&fields](const auto& bound) { return !fields.count(bound.first); });
+    refreshBitmaps();
     dropDead();
 }
 

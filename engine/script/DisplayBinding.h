@@ -39,6 +39,7 @@ struct Instance;
 struct TimelineState;
 class Drawing;
 struct LoadedMovie;
+struct BitmapPixels;
 }
 
 namespace engine::script {
@@ -85,6 +86,11 @@ public:
     Object* childAt(Object* parent, std::uint16_t depth);
     bool childNamed(Object* clip, std::string_view name, Value& out);
 
+    // The DoAction code of one frame of the clip's timeline, named by its
+    // 1-based number or a label (Call runs it as a subroutine); empty when
+    // the clip has no timeline or no such frame.
+    std::vector<model::SharedBytes> frameActions(Object* clip, std::string_view frame);
+
     // A control over the clip's timeline for one call; gotos on a timeline
     // that a running script is inside wait until the step ends.
     std::unique_ptr<timeline::TimelineControl> controlFor(Object* clip);
@@ -102,11 +108,16 @@ public:
     // Classes bound to exported symbols (Object.registerClass): false when
     // no symbol is exported under that name. A null constructor unbinds.
     bool registerClass(std::string_view linkageName, Object* constructor);
-    // Gives the clip of a sprite instance the class bound to its symbol, if
-    // any: its prototype, then its constructor run on it. Once per instance,
-    // before its first frame's actions and its load event.
+    // Gives the clip of a sprite instance the prototype of the class bound
+    // to its symbol, if any, before its first frame is built.
+    void giveClass(Object* clip, const timeline::Instance& instance);
+    void giveClass(const timeline::Instance& instance);
+    // Constructs the clip of a sprite instance whose first frame is built:
+    // its construct and initialize clip events (the parameters authoring
+    // tools give components), then the constructor of its class, if any.
+    // Once per instance, before its first frame's actions and its load event.
     void construct(Object* clip, const timeline::Instance& instance);
-    // The same for an instance just placed on a list, if its symbol has a class.
+    // The same for an instance on a list.
     void constructPlaced(const timeline::Instance& instance);
 
     // The running scripts, innermost last, so gotos know which timelines
@@ -178,7 +189,14 @@ public:
     // Button characters as script objects: whether one is enabled, and its
     // handler for a transition (a ButtonCondition).
     bool buttonEnabled(const timeline::Instance& button) const;
+    // A flag property of a button character's object (useHandCursor,
+    // trackAsMenu); 'fallback' while no script set it.
+    bool buttonFlag(const timeline::Instance& button, std::string_view name, bool fallback) const;
     void buttonTransition(const timeline::Instance& button, std::uint16_t condition);
+
+    // attachBitmap: shows the pixels at 'depth' of 'clip', replacing what
+    // is there; what scripts change in them shows from the end of the step.
+    void attachBitmap(Object* clip, std::uint16_t depth, std::shared_ptr<timeline::BitmapPixels> pixels);
 
     // setMask: 'mask' (null: none) masks 'clip' and is no longer drawn.
     void setMask(Object* clip, Object* mask);
@@ -216,7 +234,15 @@ private:
     void runClipEvent(Object* clip, const model::SharedBytes& actions, std::uint32_t event, int keyCode = 0);
     void callHandler(Object* clip, std::string_view handler);
     void fire(Object* clip, std::uint32_t event, std::string_view handler);
+    bool hasClipEvent(const model::SharedBytes& actions, std::uint32_t events) const;
+    // A flag property of an object, own or inherited; 'fallback' while it
+    // is undefined.
+    bool flag(Object* o, std::string_view name, bool fallback) const;
     bool isButtonLike(Object* clip, const model::SharedBytes& actions);
+    // The constructor bound to the instance's symbol, if it takes one.
+    Object* boundClass(const timeline::Instance& instance) const;
+    // A button-like clip moves to the frame of its pointer state, if it has it.
+    void showButtonFrame(Object* clip, std::string_view label);
     void loadsAndUnloads();
     const timeline::LoadedMovie* loadedMovieAround(Object* clip);
     void clearVariables(Object* clip);
@@ -250,6 +276,8 @@ private:
     void forget(Object* clip);
     void runLandedActions();
     void dropDead();
+    // Attached bitmaps whose pixels changed show their new pixels.
+    void refreshBitmaps();
 
     Vm& vm_;
     timeline::TimelineDriver* driver_ = nullptr;
@@ -292,8 +320,18 @@ private:
     const BoundClass* classFor(const timeline::Instance& instance) const;
     std::map<SymbolKey, BoundClass> classes_;
     std::unordered_set<std::uint32_t> constructed_;      // instance serials
+    // Bitmaps attached to clips, by the serial of the instance showing
+    // them, with the version of the pixels it shows.
+    struct ShownBitmap {
+        std::shared_ptr<timeline::BitmapPixels> pixels;
+        std::uint64_t version = 0;
+        Object* parent = nullptr;
+        std::uint16_t depth = 0;
+    };
+    std::unordered_map<std::uint32_t, ShownBitmap> shownBitmaps_;
     Object* hovered_ = nullptr;
-    Object* pressed_ = nullptr;
+    Object* pressed_ = nullptr; // the button-like clip that holds the pressed pointer
+    bool pointerDown_ = false;
     std::vector<int> keysDown_;
     int lastKey_ = 0;
     QPointF pointer_;

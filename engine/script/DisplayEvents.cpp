@@ -26,6 +26,10 @@ constexpr std::uint32_t kButtonEvents =
     ClipPress | ClipRelease | ClipReleaseOutside | ClipRollOver | ClipRollOut | ClipDragOver | ClipDragOut;
 constexpr const char* kButtonHandlers[] = {"onPress",   "onRelease",  "onReleaseOutside", "onRollOver",
                                            "onRollOut", "onDragOver", "onDragOut"};
+// The frames a button-like clip shows for its pointer states, when it has them.
+constexpr std::string_view kUpFrame = "_up";
+constexpr std::string_view kOverFrame = "_over";
+constexpr std::string_view kDownFrame = "_down";
 // Nesting the event walks follow, as far as the player lets sprites nest.
 constexpr int kMaxNesting = 64;
 
@@ -112,12 +116,22 @@ void DisplayBinding::dispatchKeyPress(int typed)
 
 bool DisplayBinding::buttonEnabled(const timeline::Instance& button) const
 {
+    return buttonFlag(button, "enabled", true);
+}
+
+bool DisplayBinding::flag(Object* o, std::string_view name, bool fallback) const
+{
+    Value value;
+    if (!o || !vm_.lookup(o, name, Value::object(o), value) || value.isUndefined())
+        return fallback;
+    return vm_.toBoolean(value);
+}
+
+bool DisplayBinding::buttonFlag(const timeline::Instance& button, std::string_view name, bool fallback) const
+{
+    // Only buttons a script has reached can have changed theirs.
     auto it = bySerial_.find(button.serial);
-    if (it == bySerial_.end())
-        return true;
-    Value enabled;
-    return !vm_.lookup(it->second, "enabled", Value::object(it->second), enabled) || enabled.isUndefined()
-        || vm_.toBoolean(enabled);
+    return it == bySerial_.end() ? fallback : flag(it->second, name, fallback);
 }
 
 void DisplayBinding::buttonTransition(const timeline::Instance& button, std::uint16_t condition)
@@ -126,7 +140,8 @@ void DisplayBinding::buttonTransition(const timeline::Instance& button, std::uin
         {model::IdleToOverUp, "onRollOver"},       {model::OverUpToIdle, "onRollOut"},
         {model::OverUpToOverDown, "onPress"},      {model::OverDownToOverUp, "onRelease"},
         {model::OutDownToIdle, "onReleaseOutside"}, {model::OverDownToOutDown, "onDragOut"},
-        {model::OutDownToOverDown, "onDragOver"},
+        {model::OutDownToOverDown, "onDragOver"},  {model::OverDownToIdle, "onDragOut"},
+        {model::IdleToOverDown, "onDragOver"},
     };
     // Only buttons a script has reached can have handlers.
     auto it = bySerial_.find(button.serial);
@@ -137,16 +152,22 @@ void DisplayBinding::buttonTransition(const timeline::Instance& button, std::uin
             callHandler(it->second, handler);
 }
 
+bool DisplayBinding::hasClipEvent(const model::SharedBytes& actions, std::uint32_t events) const
+{
+    if (!actions || !driver_)
+        return false;
+    for (const ClipEventHandler& handler : clipEventHandlers(*actions, driver_->movie().version))
+        if (handler.events & events)
+            return true;
+    return false;
+}
+
 bool DisplayBinding::isButtonLike(Object* clip, const model::SharedBytes& actions)
 {
-    Value enabled;
-    if (vm_.lookup(clip, "enabled", Value::object(clip), enabled) && !enabled.isUndefined() && !vm_.toBoolean(enabled))
+    if (!flag(clip, "enabled", true))
         return false;
-    if (actions && driver_) {
-        for (const ClipEventHandler& handler : clipEventHandlers(*actions, driver_->movie().version))
-            if (handler.events & kButtonEvents)
-                return true;
-    }
+    if (hasClipEvent(actions, kButtonEvents))
+        return true;
     for (const char* name : kButtonHandlers) {
         Value fn;
         if (vm_.lookup(clip, name, Value::object(clip), fn) && fn.isObject() && fn.asObject()->isCallable())
@@ -240,11 +261,7 @@ std::vector<Object*> DisplayBinding::fieldObjects()
 
 bool DisplayBinding::pointerOverButton() const
 {
-    if (!hovered_)
-        return false;
-    Value hand;
-    return !vm_.lookup(hovered_, "useHandCursor", Value::object(hovered_), hand) || hand.isUndefined()
-        || vm_.toBoolean(hand);
+    return hovered_ && flag(hovered_, "useHandCursor", true);
 }
 
 bool DisplayBinding::isKeyDown(int keyCode) const
@@ -277,35 +294,73 @@ void DisplayBinding::input(const timeline::ScriptInput& event)
     Object* over = buttonAt(pointer_);
     if (event.kind == Kind::PointerMove) {
         dispatchToAll(ClipMouseMove, "onMouseMove");
-        if (pressed_) {
-            if (over == pressed_ && hovered_ != pressed_)
-                fire(pressed_, ClipDragOver, "onDragOver");
-            else if (over != pressed_ && hovered_ == pressed_)
-                fire(pressed_, ClipDragOut, "onDragOut");
-        } else if (over != hovered_) {
-            if (hovered_)
+        Object* letGo = nullptr;
+        if (pressed_ && over == pressed_ && hovered_ != pressed_) {
+            showButtonFrame(pressed_, kDownFrame);
+            fire(pressed_, ClipDragOver, "onDragOver");
+        } else if (pressed_ && over != pressed_ && hovered_ == pressed_) {
+            // A menu clip lets go of the pressed pointer as it leaves; a
+            // push clip keeps it until the release.
+            const bool menu = flag(pressed_, "trackAsMenu", false);
+            showButtonFrame(pressed_, menu ? kUpFrame : kOverFrame);
+            fire(pressed_, ClipDragOut, "onDragOut");
+            if (menu)
+                letGo = std::exchange(pressed_, nullptr);
+        }
+        if (!pressed_ && over != hovered_) {
+            if (hovered_ && hovered_ != letGo) {
+                showButtonFrame(hovered_, kUpFrame);
                 fire(hovered_, ClipRollOut, "onRollOut");
-            if (over)
+            }
+            if (over && pointerDown_ && flag(over, "trackAsMenu", false)) {
+                // A menu clip takes a pointer pressed elsewhere as it enters.
+                pressed_ = over;
+                showButtonFrame(over, kDownFrame);
+                fire(over, ClipDragOver, "onDragOver");
+            } else if (over) {
+                showButtonFrame(over, kOverFrame);
                 fire(over, ClipRollOver, "onRollOver");
+            }
         }
         hovered_ = over;
         return;
     }
     if (event.kind == Kind::PointerDown) {
         dispatchToAll(ClipMouseDown, "onMouseDown");
+        pointerDown_ = true;
         pressed_ = over;
         hovered_ = over;
-        if (over)
+        if (over) {
+            showButtonFrame(over, kDownFrame);
             fire(over, ClipPress, "onPress");
+        }
         return;
     }
     dispatchToAll(ClipMouseUp, "onMouseUp");
+    pointerDown_ = false;
     Object* pressed = std::exchange(pressed_, nullptr);
-    if (pressed && over == pressed)
+    if (pressed && over == pressed) {
+        showButtonFrame(pressed, kOverFrame);
         fire(pressed, ClipRelease, "onRelease");
-    else if (pressed)
+    } else if (pressed) {
+        showButtonFrame(pressed, kUpFrame);
         fire(pressed, ClipReleaseOutside, "onReleaseOutside");
+        if (over) {
+            showButtonFrame(over, kOverFrame);
+            fire(over, ClipRollOver, "onRollOver");
+        }
+    }
     hovered_ = over;
+}
+
+void DisplayBinding::showButtonFrame(Object* clip, std::string_view label)
+{
+    // The frame moves before the handler runs, so a handler's own goto wins.
+    if (std::unique_ptr<timeline::TimelineControl> control = controlFor(clip); control && control->hasLabel(label)) {
+        control->gotoLabel(label);
+        control->stop();
+        runLandedActions();
+    }
 }
 
 void DisplayBinding::loadsAndUnloads()

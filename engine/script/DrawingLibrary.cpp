@@ -5,6 +5,7 @@
 #include "Builtins.h"
 #include "DisplayBinding.h"
 #include "Vm.h"
+#include "timeline/BitmapPixels.h"
 #include "timeline/Drawing.h"
 #include "timeline/Instance.h"
 
@@ -189,6 +190,27 @@ Value beginGradientFill(CallContext& c)
     });
 }
 
+// beginBitmapFill(bitmapData, matrix, repeat, smoothing): fills with the
+// bitmap's pixels as they are now; the matrix maps its pixels to the clip's.
+Value beginBitmapFill(CallContext& c)
+{
+    const Object* bitmap = c.arg(0).asObject();
+    if (!bitmap || !bitmap->pixels || bitmap->pixels->image.isNull())
+        return draw(c, [](timeline::Drawing& d) { d.endFill(); });
+    model::FillStyle style;
+    style.kind = model::FillKind::Bitmap;
+    style.ownBitmap = timeline::snapshotOf(*bitmap->pixels);
+    const Value m = c.arg(1);
+    const QTransform toPixels = m.isObject()
+        ? QTransform(field(c, m, "a"), field(c, m, "b"), field(c, m, "c"), field(c, m, "d"), field(c, m, "tx"),
+                     field(c, m, "ty"))
+        : QTransform();
+    style.matrix = toPixels * QTransform::fromScale(kTwipsPerPixel, kTwipsPerPixel);
+    style.bitmapRepeats = c.arg(2).isUndefined() || c.vm.toBoolean(c.arg(2));
+    style.bitmapSmoothed = c.vm.toBoolean(c.arg(3));
+    return draw(c, [&](timeline::Drawing& d) { d.beginFill(style); });
+}
+
 Value endFill(CallContext& c)
 {
     return draw(c, [](timeline::Drawing& d) { d.endFill(); });
@@ -246,6 +268,7 @@ void installDrawingLibrary(Vm& vm)
         {"curveTo", curveTo},
         {"beginFill", beginFill},
         {"beginGradientFill", beginGradientFill},
+        {"beginBitmapFill", beginBitmapFill},
         {"endFill", endFill},
         {"lineStyle", lineStyle},
         {"lineGradientStyle", lineGradientStyle},

@@ -201,15 +201,17 @@ Value Vm::construct(Value constructor, std::span<const Value> args)
     return Value::object(o);
 }
 
-Value Vm::callFunction(Object* fn, Value thisValue, std::span<const Value> args, Object* home, bool constructing)
+Vm::NestingGuard Vm::enterNested()
 {
     if (depth_ >= limits_.maxRecursion)
         abortScript("script stopped: more than " + std::to_string(limits_.maxRecursion) + " nested calls");
     ++depth_;
-    struct DepthGuard {
-        int& d;
-        ~DepthGuard() { --d; }
-    } guard{depth_};
+    return NestingGuard{depth_};
+}
+
+Value Vm::callFunction(Object* fn, Value thisValue, std::span<const Value> args, Object* home, bool constructing)
+{
+    NestingGuard nested = enterNested();
     if (fn->native) {
         CallContext context{*this, thisValue, args, fn, constructing};
         return fn->native(context);
@@ -721,8 +723,24 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             if (op == Op::WaitForFrame2)
                 popValue();
             break;
-        case Op::Call: { // Call: frame actions as a subroutine need the stage
-            popValue();
+        case Op::Call: {
+            // Another frame's actions run now, on that frame's timeline, and
+            // the playhead stays where it is.
+            Value frameValue = popValue();
+            Object* clip = timelineOf(frame);
+            std::string name = frameValue.isNumber() ? std::to_string(std::int64_t(std::clamp(
+                                                           toInteger(frameValue), -1e9, 1e9)))
+                                                     : toString(frameValue);
+            std::string_view text = name;
+            if (auto colon = text.rfind(':'); colon != std::string_view::npos) {
+                clip = resolveTarget(frame, text.substr(0, colon)).asObject();
+                text = text.substr(colon + 1);
+            }
+            if (!display_ || !clip)
+                break;
+            NestingGuard nested = enterNested();
+            for (const model::SharedBytes& code : display_->frameActions(clip, text))
+                run(*code, clip, frame.version);
             break;
         }
         case Op::GetUrl: { // GetURL

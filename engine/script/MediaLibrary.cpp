@@ -242,13 +242,6 @@ Value constructNothing(CallContext&)
     return {};
 }
 
-void accessor(Vm& vm, Object* on, const char* name, NativeFunction get, NativeFunction set = nullptr)
-{
-    Property& property = on->defineOwn(name, Value(), DontEnum);
-    property.getter = vm.newFunction(get);
-    if (set)
-        property.setter = vm.newFunction(set);
-}
 
 } // namespace
 

@@ -362,8 +362,11 @@ Value makeChild(CallContext& c, Object* parent, std::uint16_t characterId,
     if (!made)
         return {};
     Object* clip = display->insert(parent, *depth, std::move(*made));
+    // The class's prototype first, then the init object's members; the
+    // constructor runs once the first frame is built.
+    if (std::optional<Clip> placed = display->resolve(clip); placed && placed->instance)
+        display->giveClass(clip, *placed->instance);
     initialise(c, clip, init);
-    // Its class, if its symbol has one, comes with its first frame's objects.
     display->showFirstFrame(clip);
     return clip ? Value::object(clip) : Value();
 }
@@ -390,6 +393,17 @@ Value createEmptyMovieClip(CallContext& c)
     if (!display || !display->attached())
         return {};
     return makeChild(c, c.thisObject(), 0, display->emptyClip(), c.vm.toString(c.arg(0)), c.arg(1), Value());
+}
+
+// attachBitmap(bitmapData, depth): shows a BitmapData in the clip.
+Value attachBitmap(CallContext& c)
+{
+    DisplayBinding* display = c.vm.display();
+    Object* bitmap = c.arg(0).asObject();
+    std::optional<std::uint16_t> depth = placementDepth(c.vm.toNumber(c.arg(1)));
+    if (display && display->attached() && bitmap && bitmap->pixels && depth)
+        display->attachBitmap(c.thisObject(), *depth, bitmap->pixels);
+    return {};
 }
 
 Value duplicateMovieClip(CallContext& c)
@@ -592,6 +606,7 @@ void installMovieClipLibrary(Vm& vm)
         {"getNextHighestDepth", getNextHighestDepth},
         {"getInstanceAtDepth", getInstanceAtDepth},
         {"attachMovie", attachMovie},
+        {"attachBitmap", attachBitmap},
         {"createEmptyMovieClip", createEmptyMovieClip},
         {"duplicateMovieClip", duplicateMovieClip},
         {"removeMovieClip", removeMovieClip},

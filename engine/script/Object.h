@@ -16,6 +16,7 @@
 
 namespace engine::timeline {
 class TimelineControl;
+struct BitmapPixels;
 }
 
 namespace engine::script {
@@ -103,6 +104,9 @@ public:
     // Interfaces named by ImplementsOp (on a prototype).
     std::vector<Object*> interfaces;
     std::unordered_map<std::string, Watch> watches;
+
+    // BitmapData: its pixels, shared with whatever shows them.
+    std::shared_ptr<timeline::BitmapPixels> pixels;
 
     // XML nodes: children in order, and the parent link.
     std::vector<Object*> children;

@@ -176,6 +176,13 @@ public:
     [[noreturn]] void abortScript(std::string_view why);
 
 private:
+    // One more nested call or called frame; stops the script past the
+    // limit. The guard it returns counts it out again.
+    struct NestingGuard {
+        int& depth;
+        ~NestingGuard() { --depth; }
+    };
+    [[nodiscard]] NestingGuard enterNested();
     struct Timer;
     struct Completion;
     friend struct Frame;

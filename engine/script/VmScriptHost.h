@@ -28,7 +28,8 @@ public:
     VmScriptHost(VmHost& host, io::Diagnostics& diagnostics, VmLimits limits = {});
 
     bool run(const timeline::ScriptCall& call, timeline::TimelineControl& control) override;
-    void placed(timeline::Instance& sprite) override { display_.constructPlaced(sprite); }
+    void placed(timeline::Instance& sprite) override { display_.giveClass(sprite); }
+    void built(timeline::Instance& sprite) override { display_.constructPlaced(sprite); }
     void attach(timeline::TimelineDriver& driver, timeline::TimelineState& root) override;
     void attachSounds(timeline::SoundControl& sounds) override;
     void stepEnded() override;
@@ -46,6 +47,14 @@ public:
         return display_.rootDrawing();
     }
     bool buttonEnabled(const timeline::Instance& button) const override { return display_.buttonEnabled(button); }
+    bool buttonShowsHand(const timeline::Instance& button) const override
+    {
+        return display_.buttonFlag(button, "useHandCursor", true);
+    }
+    bool buttonTracksAsMenu(const timeline::Instance& button, bool defined) const override
+    {
+        return display_.buttonFlag(button, "trackAsMenu", defined);
+    }
     void buttonTransition(const timeline::Instance& button, std::uint16_t condition) override
     {
         display_.buttonTransition(button, condition);

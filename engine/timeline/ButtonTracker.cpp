@@ -172,6 +172,26 @@ std::optional<ButtonTracker::Found> ButtonTracker::resolve(TimelineState& root, 
     return std::nullopt;
 }
 
+bool ButtonTracker::handOverButton(TimelineState& root, const model::Timeline& rootTimeline,
+                                   const TimelineDriver& driver) const
+{
+    if (!m_hovered)
+        return false;
+    const ScriptHost* scripts = driver.hosts().scripts;
+    if (!scripts)
+        return true;
+    const std::optional<Found> found = resolve(root, rootTimeline, *m_hovered);
+    return found && scripts->buttonShowsHand(*found->button);
+}
+
+bool ButtonTracker::tracksAsMenu(const Instance& button, const TimelineDriver& driver)
+{
+    const model::Button* definition = definitionOf(button);
+    const bool defined = definition && definition->trackAsMenu;
+    const ScriptHost* scripts = driver.hosts().scripts;
+    return scripts ? scripts->buttonTracksAsMenu(button, defined) : defined;
+}
+
 namespace {
 
 // DefineButtonSound keeps one sound for each of these four transitions.
@@ -287,7 +307,7 @@ bool ButtonTracker::track(TimelineState& root, const model::Timeline& rootTimeli
 
     if (active) {
         const ButtonState state = active->button->buttonState;
-        const bool menu = definitionOf(*active->button) && definitionOf(*active->button)->trackAsMenu;
+        const bool menu = tracksAsMenu(*active->button, driver);
         if (state == ButtonState::OverDown && m_hovered != m_active) {
             if (menu) {
                 changed |= transition(root, rootTimeline, driver, *m_active, ButtonState::Idle, model::OverDownToIdle);
@@ -303,8 +323,7 @@ bool ButtonTracker::track(TimelineState& root, const model::Timeline& rootTimeli
     // A menu button takes the pressed mouse as it enters.
     if (!m_active && m_hovered) {
         if (std::optional<Found> entered = resolve(root, rootTimeline, *m_hovered)) {
-            const model::Button* button = definitionOf(*entered->button);
-            if (button && button->trackAsMenu) {
+            if (tracksAsMenu(*entered->button, driver)) {
                 m_active = m_hovered;
                 changed |= transition(root, rootTimeline, driver, *m_active, ButtonState::OverDown,
                                       model::IdleToOverDown);

@@ -39,6 +39,8 @@ public:
 
     // Whether the pointer was over a button at the last event.
     bool overButton() const { return m_hovered.has_value(); }
+    // Whether that button shows the hand (scripts may turn it off).
+    bool handOverButton(TimelineState& root, const model::Timeline& rootTimeline, const TimelineDriver& driver) const;
     bool isPressed() const { return m_pressed; }
 
 private:
@@ -58,6 +60,7 @@ private:
 
     std::optional<Path> hitTest(const TimelineState& root, const TimelineDriver& driver, QPointF point) const;
     std::optional<Found> resolve(TimelineState& root, const model::Timeline& rootTimeline, const Path& path) const;
+    static bool tracksAsMenu(const Instance& button, const TimelineDriver& driver);
     // Moves the button to 'to' and runs its actions for 'condition'; false
     // when the button is gone.
     bool transition(TimelineState& root, const model::Timeline& rootTimeline, TimelineDriver& driver,

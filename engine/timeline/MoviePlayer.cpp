@@ -168,7 +168,8 @@ bool MoviePlayer::pointerLeave()
 
 bool MoviePlayer::pointerOverButton() const
 {
-    return d->buttons.overButton() || (d->hosts.scripts && d->hosts.scripts->pointerOverButton());
+    return d->buttons.handOverButton(d->root, d->movie->root, d->driver)
+        || (d->hosts.scripts && d->hosts.scripts->pointerOverButton());
 }
 
 void MoviePlayer::scriptInput(const ScriptInput& event)

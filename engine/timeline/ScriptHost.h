@@ -89,10 +89,12 @@ public:
     // moved the playhead of 'control' (the timeline then runs the actions of
     // the frame it landed on).
     virtual bool run(const ScriptCall& call, TimelineControl& control) = 0;
-    // A sprite was placed on a display list and its first frame's objects
-    // are placed; its first frame's actions are about to run: scripts may
-    // give it its class first.
+    // A sprite was placed on a display list and its first frame is about to
+    // be built: scripts may give it its class first.
     virtual void placed(Instance& sprite) { (void)sprite; }
+    // The placed sprite's first frame is built (its children exist) and its
+    // actions are about to run: scripts construct it now.
+    virtual void built(Instance& sprite) { (void)sprite; }
     // The player's live tree, which scripts reach by name and path; given
     // once, before the first frame runs, and outliving the host's use of it.
     virtual void attach(TimelineDriver& driver, TimelineState& root) { (void)driver, (void)root; }
@@ -122,6 +124,11 @@ public:
     virtual void attachMedia(MediaStreams& media) { (void)media; }
     // Whether a button character may take the pointer (scripts may disable it).
     virtual bool buttonEnabled(const Instance& button) const { (void)button; return true; }
+    // Whether the pointer shows a hand over a button character.
+    virtual bool buttonShowsHand(const Instance& button) const { (void)button; return true; }
+    // Whether a button character tracks the pressed pointer as a menu
+    // button; 'defined' is what its definition says.
+    virtual bool buttonTracksAsMenu(const Instance& button, bool defined) const { (void)button; return defined; }
     // A button went through 'condition' (a ButtonCondition), after its own
     // actions ran; scripts may have handlers for it.
     virtual void buttonTransition(const Instance& button, std::uint16_t condition) { (void)button, (void)condition; }

@@ -19,24 +19,13 @@ const model::Sprite* asSprite(const Instance& instance)
     return instance.isSprite() ? static_cast<const model::Sprite*>(instance.character.get()) : nullptr;
 }
 
-bool sameLabel(const std::string& a, const std::string& b)
+bool sameLabel(std::string_view a, std::string_view b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
         return std::tolower(x) == std::tolower(y);
     });
 }
 
-// Labels match exactly first; old movies also reach them ignoring case.
-std::optional<int> findLabel(const model::Timeline& timeline, const std::string& label)
-{
-    if (auto it = timeline.labelToFrame.find(label); it != timeline.labelToFrame.end())
-        return it->second;
-    for (const auto& [name, frame] : timeline.labelToFrame) {
-        if (sameLabel(name, label))
-            return frame;
-    }
-    return std::nullopt;
-}
 
 // A script's hold on one timeline for the length of one call.
 class ScriptedTimeline final : public TimelineControl {
@@ -69,11 +58,11 @@ public:
     }
     bool hasLabel(std::string_view label) const override
     {
-        return findLabel(m_timeline, std::string(label)).has_value();
+        return TimelineDriver::findLabel(m_timeline, label).has_value();
     }
     bool gotoLabel(std::string_view label) override
     {
-        const std::optional<int> frame = findLabel(m_timeline, std::string(label));
+        const std::optional<int> frame = TimelineDriver::findLabel(m_timeline, label);
         return frame && gotoFrame(*frame);
     }
 
@@ -153,6 +142,17 @@ void TimelineDriver::reportRemoved(const Instance& instance)
         reportRemoved(instance.nested.displayList.instanceAt(i));
 }
 
+std::optional<int> TimelineDriver::findLabel(const model::Timeline& timeline, std::string_view label)
+{
+    if (auto it = timeline.labelToFrame.find(std::string(label)); it != timeline.labelToFrame.end())
+        return it->second;
+    for (const auto& [name, frame] : timeline.labelToFrame) {
+        if (sameLabel(name, label))
+            return frame;
+    }
+    return std::nullopt;
+}
+
 int TimelineDriver::frameCount(const model::Timeline& timeline)
 {
     return std::max<int>(1, int(timeline.frames.size()));
@@ -169,10 +169,10 @@ void TimelineDriver::start(TimelineState& state, const model::Timeline& timeline
     state = {};
     runInitActions(state, timeline, 0, level, owner);
     applyFrameTags(state, timeline, 0, level);
-    // Scripts may give a new sprite its class now: its first frame's
-    // children are there for the constructor, its actions have not run.
+    // Scripts construct a new sprite now: its first frame's children are
+    // there for the constructor, its actions have not run.
     if (owner && m_hosts.scripts && m_rebuilding == 0 && !movieOf(timeline).actionScript3)
-        m_hosts.scripts->placed(*owner);
+        m_hosts.scripts->built(*owner);
     if (FrameEventSink* events = soundEventsOf(timeline))
         events->frameEntered(keyOf(owner), timeline, 0);
     runFrameActions(state, timeline, level, owner);
@@ -225,6 +225,10 @@ void TimelineDriver::startNested(Instance& instance, int level)
 {
     instance.nested = {};
     if (const model::Sprite* sprite = asSprite(instance)) {
+        // Scripts may give it its class first, so that its children's first
+        // frames see the class's methods.
+        if (m_hosts.scripts && m_rebuilding == 0 && !movieOf(sprite->timeline).actionScript3)
+            m_hosts.scripts->placed(instance);
         start(instance.nested, sprite->timeline, level + 1, &instance);
     }
     else if (instance.isButton())

@@ -65,6 +65,9 @@ public:
     DisplayList replay(const model::Timeline& timeline, int frame, int level);
 
     static int frameCount(const model::Timeline& timeline);
+    // The 0-based frame of a label: an exact match first, then one that
+    // differs only in case, as old movies expect.
+    static std::optional<int> findLabel(const model::Timeline& timeline, std::string_view label);
 
     // The player's own movie.
     const model::Movie& movie() const { return m_movie; }

@@ -1,6 +1,7 @@
 // Movie clips as script objects on a running stage: names and paths, the
 // transform properties, the playhead of other clips, and clips that scripts
 // make, move and remove, including across gotos and checkpoints.
+#include "CorpusFrame.h"
 #include "ScriptedStage.h"
 #include "model/Button.h"
 #include "model/EditText.h"
@@ -177,6 +178,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "push \"_root._currentframe\"; getVariable; trace", "1"}),
     caseName);
 
+// Call runs another frame's actions on that frame's timeline and leaves
+// every playhead where it was.
+INSTANTIATE_TEST_SUITE_P(
+    CallFrames, ClipScriptTest,
+    testing::Values(
+        ClipCase{"NumberAfterTheTarget",
+                 "push \"a:3\"; call; push \"a._currentframe\"; getVariable; trace", "a3\n1"},
+        ClipCase{"LabelInAnyCaseBehindASlashPath", "push \"/a:TWO\"; call; push \"_root.a:two\"; call", "a2\na2"},
+        ClipCase{"NumberOnTheTellTarget", "setTarget \"a\"; push 2; call; setTarget \"\"", "a2"},
+        ClipCase{"MissingFramesAndClipsRunNothing",
+                 "push \"a:9\"; call; push \"a:0\"; call; push \"a:nolabel\"; call; push \"nothing:2\"; call; "
+                 "push \"a:\"; call; push \"done\"; trace",
+                 "done"}),
+    caseName);
+
 INSTANTIATE_TEST_SUITE_P(
     MadeByScript, ClipScriptTest,
     testing::Values(
@@ -265,6 +281,39 @@ std::shared_ptr<const model::Movie> gotoMovie(const std::vector<std::pair<int, s
         frames[std::size_t(frame)].push_back(script(source));
     b.setRoot(frames);
     return b.build();
+}
+
+TEST(ClipScriptCall, CalledFrameActionsSetVariablesOnTheirTimelineAndLeaveThePlayhead)
+{
+    MovieBuilder b;
+    std::vector<FrameTags> frames(5);
+    frames[0] = {script("stop; push 3; call; push \"sub\"; call; push \"v\"; getVariable; trace; "
+                        "push \"_currentframe\"; getVariable; trace")};
+    frames[2] = {script("push \"three\"; trace")};
+    frames[3] = {script("push \"v\", 5; setVariable; push \"in sub\"; trace")};
+    b.setRoot(frames);
+    labelFrame(b.movie().root, 3, "sub");
+    ScriptedStage s(b.build());
+    EXPECT_EQ(s.log.joined(), "three\nin sub\n5\n1");
+    s.stage->advance();
+    EXPECT_EQ(s.stage->currentFrame(), 0) << "the stopped root stays on its first frame";
+}
+
+TEST(ClipScriptCall, AFrameCallingItselfStopsAtTheNestingLimit)
+{
+    MovieBuilder b;
+    std::vector<FrameTags> frames(2);
+    frames[0] = {script("stop; push 2; call; push \"after\"; trace")};
+    frames[1] = {script("push \"x\"; trace; push 2; call")};
+    b.setRoot(frames);
+    ScriptedStage s(b.build());
+    EXPECT_GT(s.log.lines.size(), 10u);
+    EXPECT_LT(s.log.lines.size(), 1000u);
+    EXPECT_EQ(s.log.lines.back(), "x") << "the whole script stops, not just the innermost call";
+    bool reported = false;
+    for (const std::string& m : s.diagnostics.messages)
+        reported = reported || m.find("nested") != std::string::npos;
+    EXPECT_TRUE(reported);
 }
 
 TEST(ClipScriptClasses, PlacedClipsOfARegisteredSymbolAreConstructedBeforeTheirFirstFrame)
@@ -423,6 +472,55 @@ std::shared_ptr<const model::Movie> eventMovie(std::string_view rootScript)
     return b.build();
 }
 
+constexpr std::uint32_t OnInitialize = 0x200, OnConstruct = 0x40000;
+
+// Authoring tools give components their parameters in construct and
+// initialize handlers; the class constructor must find them, and the
+// clip's children, already there.
+TEST(ClipEvents, ConstructAndInitializeRunBeforeTheConstructorOnceTheFirstFrameIsBuilt)
+{
+    constexpr std::uint16_t Plain = 4;
+    MovieBuilder b;
+    b.addRect(Box, QRectF(0, 0, 200, 200), {255, 0, 0, 255});
+    b.addSprite(Clip, {{placeAt(1, Box), script("push \"frame \", \"param\"; getVariable; add2; trace")}});
+    b.addSprite(Plain, {{script("push \"plain frame \", \"param\"; getVariable; add2; trace")}});
+    b.movie().exports["clipLink"] = Clip;
+    model::PlaceObject c = named(1, Clip, "c");
+    c.clipActions = clipActions({{OnLoad, "push \"load\"; trace"},
+                                 {OnInitialize, "push \"initialize \", \"param\"; getVariable; add2; trace"},
+                                 {OnConstruct, "push \"param\", \"p\"; setVariable; push \"construct\"; trace"}});
+    model::PlaceObject d = named(2, Plain, "d");
+    d.clipActions = clipActions({{OnInitialize, "push \"param\", \"d\"; setVariable"}});
+    b.setRoot({{c, d,
+                script("push \"root\"; trace; push \"param\", \"q\", 1; initObject; push 5, \"e\", \"clipLink\", 4, "
+                       "\"_root\"; getVariable; push \"attachMovie\"; callMethod; pop")}});
+    const auto registration = assembleActions(R"(function Comp() { push "ctor ", "this"; getVariable; push "param";
+        getMember; add2; push " ", "this"; getVariable; push "_width"; getMember; add2; add2; add2; trace }
+        push "Comp"; getVariable; push "clipLink", 2, "Object"; getVariable; push "registerClass"; callMethod; pop)");
+    b.movie().root.frames[0].initActions.push_back(
+        {Clip, std::make_shared<const std::vector<std::uint8_t>>(registration)});
+    ScriptedStage s(b.build());
+    EXPECT_EQ(s.log.joined(), "construct\ninitialize p\nctor p 10\nframe p\nplain frame d\nroot\n"
+                              "ctor q 10\nframe q\nload")
+        << s.diagnostics.messages.size() << " diagnostics";
+    s.log.lines.clear();
+    s.stage->advance();
+    EXPECT_EQ(s.log.joined(), "") << "construction happens once per clip";
+}
+
+// A real movie whose panel components size their backgrounds from their
+// placeholder child and take their colours from construct handlers.
+TEST(ClipEvents, ComponentPanelsOfARealMovieGetTheirSizeAndColour)
+{
+    if (corpusDir().isEmpty())
+        GTEST_SKIP() << "corpus folder not found (set FLORVANE_CORPUS_DIR)";
+    const QImage picture = renderCorpusFrame("au_configsim_v10.swf", 60);
+    ASSERT_FALSE(picture.isNull());
+    const QColor panel(250, 250, 250);
+    EXPECT_TRUE(pixelNear(picture, 200, 300, panel, 2)) << "inside the diagram panel";
+    EXPECT_TRUE(pixelNear(picture, 800, 300, panel, 2)) << "the right edge of the animation panel";
+}
+
 TEST(ClipEvents, LoadEnterFrameAndUnloadInTheirOrder)
 {
     ScriptedStage s(eventMovie("push \"a\"; getVariable; push \"onEnterFrame\"; "
@@ -570,6 +668,121 @@ TEST(ButtonObjects, NamedButtonsTakeHandlersAndCanBeDisabled)
     EXPECT_EQ(s.log.joined(), "") << "a disabled button takes no pointer";
 }
 
+// Handlers on "a" and "b" that trace the clip's name, the event and, for
+// clips, the frame it shows.
+std::string tracingHandlers(bool withFrame)
+{
+    std::string source;
+    for (const char* name : {"a", "b"})
+        for (const char* event : {"Press", "Release", "ReleaseOutside", "DragOver", "DragOut", "RollOver", "RollOut"}) {
+            source += std::string("push \"") + name + "\"; getVariable; push \"on" + event +
+                "\"; function () { push \"this\"; getVariable; push \"_name\"; getMember; push \" " + event + "\"; add2; ";
+            if (withFrame)
+                source += "push \" \", \"this\"; getVariable; push \"_currentframe\"; getMember; add2; add2; ";
+            source += "trace }; setMember; ";
+        }
+    return source;
+}
+
+struct MenuCase {
+    const char* name;
+    const char* setup; // runs after the handlers are set
+    const char* expected;
+};
+
+class ButtonTracking : public testing::TestWithParam<MenuCase> {};
+
+// Two buttons side by side: pressed on "a", dragged onto "b", released there.
+TEST_P(ButtonTracking, APressDraggedOntoAnotherButton)
+{
+    constexpr std::uint16_t ButtonId = 4;
+    MovieBuilder b;
+    b.addRect(Box, QRectF(0, 0, 200, 200), {255, 0, 0, 255});
+    auto button = std::make_shared<model::Button>(ButtonId);
+    model::ButtonRecord record;
+    record.states = model::ButtonUp | model::ButtonOver | model::ButtonDown | model::ButtonHitTest;
+    record.characterId = Box;
+    record.depth = 1;
+    button->records.push_back(record);
+    b.movie().characters[ButtonId] = button;
+    b.setRoot({{named(1, ButtonId, "a", QTransform::fromTranslate(2000, 1000)),
+                named(2, ButtonId, "b", QTransform::fromTranslate(4000, 1000)),
+                script(tracingHandlers(false) + GetParam().setup)}});
+    ScriptedStage s(b.build());
+    const QPointF overA(2100, 1100), overB(4100, 1100);
+    s.stage->pointerPress(overA);
+    s.stage->pointerMove(overB);
+    s.stage->pointerRelease(overB);
+    EXPECT_EQ(s.log.joined(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ButtonObjects, ButtonTracking,
+    testing::Values(MenuCase{"PushButtonsKeepThePress", "", "a RollOver\na Press\na DragOut\na ReleaseOutside\nb RollOver"},
+                    MenuCase{"MenuButtonsHandItOn",
+                             "push \"a.trackAsMenu\", true; setVariable; push \"b.trackAsMenu\", true; setVariable",
+                             "a RollOver\na Press\na DragOut\nb DragOver\nb Release"}),
+    [](const testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
+
+TEST(ButtonObjects, UseHandCursorFalseKeepsTheArrowOverAButton)
+{
+    constexpr std::uint16_t ButtonId = 4;
+    MovieBuilder b;
+    b.addRect(Box, QRectF(0, 0, 200, 200), {255, 0, 0, 255});
+    auto button = std::make_shared<model::Button>(ButtonId);
+    model::ButtonRecord record;
+    record.states = model::ButtonUp | model::ButtonHitTest;
+    record.characterId = Box;
+    record.depth = 1;
+    button->records.push_back(record);
+    b.movie().characters[ButtonId] = button;
+    b.setRoot({{named(1, ButtonId, "a", QTransform::fromTranslate(2000, 1000)),
+                named(2, ButtonId, "b", QTransform::fromTranslate(4000, 1000)),
+                script("push \"a.useHandCursor\", false; setVariable; push \"b.onRollOver\"; "
+                       "function () { push \"over b\"; trace }; setVariable")}});
+    ScriptedStage s(b.build());
+    s.stage->pointerMove(QPointF(2100, 1100));
+    EXPECT_FALSE(s.stage->pointerOverButton());
+    s.stage->pointerMove(QPointF(4100, 1100));
+    EXPECT_TRUE(s.stage->pointerOverButton());
+    EXPECT_EQ(s.log.joined(), "over b");
+}
+
+class ClipTracking : public testing::TestWithParam<MenuCase> {};
+
+// Button-like clips "a" and "b" with frames labelled _up, _over and _down:
+// the pointer rolls over "a", presses, is dragged onto "b" and released.
+TEST_P(ClipTracking, StateFramesAndMenuTracking)
+{
+    MovieBuilder b;
+    b.addRect(Box, QRectF(0, 0, 200, 200), {255, 0, 0, 255});
+    model::Sprite& clip = b.addSprite(Clip, {{placeAt(1, Box)}, {}, {}, {}});
+    labelFrame(clip.timeline, 0, "_up");
+    labelFrame(clip.timeline, 1, "_over");
+    labelFrame(clip.timeline, 2, "_down");
+    b.setRoot({{named(1, Clip, "a", QTransform::fromTranslate(2000, 1000)),
+                named(2, Clip, "b", QTransform::fromTranslate(4000, 1000)),
+                script(tracingHandlers(true) + "push 0, \"a\"; getVariable; push \"stop\"; callMethod; pop; " +
+                       "push 0, \"b\"; getVariable; push \"stop\"; callMethod; pop; " + GetParam().setup)}});
+    ScriptedStage s(b.build());
+    const QPointF overA(2100, 1100), overB(4100, 1100), away(100, 100);
+    s.stage->pointerMove(overA);
+    s.stage->pointerPress(overA);
+    s.stage->pointerMove(overB);
+    s.stage->pointerRelease(overB);
+    s.stage->pointerMove(away);
+    EXPECT_EQ(s.log.joined(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ClipEvents, ClipTracking,
+    testing::Values(MenuCase{"PushClipsKeepThePress", "",
+                             "a RollOver 2\na Press 3\na DragOut 2\na ReleaseOutside 1\nb RollOver 2\nb RollOut 1"},
+                    MenuCase{"MenuClipsHandItOn",
+                             "push \"a.trackAsMenu\", true; setVariable; push \"b.trackAsMenu\", true; setVariable",
+                             "a RollOver 2\na Press 3\na DragOut 1\nb DragOver 3\nb Release 2\nb RollOut 1"}),
+    [](const testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
+
 TEST(ButtonObjects, KeyPressConditionsRunForTheirKeyWhereverThePointerIs)
 {
     constexpr std::uint16_t ButtonId = 4;
@@ -661,8 +874,6 @@ TEST(TextFields, ScriptTextAndBoundVariablesReachTheField)
 } // namespace
 
 namespace {
-
-constexpr std::uint32_t OnInitialize = 0x200, OnConstruct = 0x40000;
 
 // A component as authoring tools make it: a registered class whose setter
 // takes the parameters that the placement's construct and initialize

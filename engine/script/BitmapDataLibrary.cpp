@@ -1,0 +1,273 @@
+// flash.display.BitmapData: pixels a script makes, reads and changes, held
+// where the renderer can read them too.
+
+#include "Builtins.h"
+#include "DisplayBinding.h"
+#include "Vm.h"
+#include "model/Bitmap.h"
+#include "timeline/BitmapPixels.h"
+#include "timeline/TimelineDriver.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace engine::script {
+
+namespace {
+
+// The sides a bitmap may have, in pixels.
+constexpr int kMinSide = 1;
+constexpr int kMaxSide = 2880;
+constexpr std::uint32_t kOpaqueWhite = 0xFFFFFFFF;
+constexpr std::uint32_t kAlphaMask = 0xFF000000;
+constexpr std::uint32_t kColourMask = 0x00FFFFFF;
+// What width and height read once a bitmap is unusable or disposed.
+constexpr double kNoSide = -1;
+
+timeline::BitmapPixels* pixelsOf(Object* o)
+{
+    return o && o->pixels && !o->pixels->image.isNull() ? o->pixels.get() : nullptr;
+}
+
+timeline::BitmapPixels* pixelsOf(CallContext& c) { return pixelsOf(c.thisObject()); }
+
+// A colour as scripts give it (straight ARGB) as the bitmap stores it.
+QRgb stored(const timeline::BitmapPixels& bitmap, std::uint32_t argb)
+{
+    if (!bitmap.transparent)
+        argb |= kAlphaMask;
+    return qPremultiply(QRgb(argb));
+}
+
+std::uint32_t numberToColour(Vm& vm, Value v) { return std::uint32_t(vm.toInt32(v)); }
+
+// x, y, width and height of a Rectangle-like object, rounded to pixels.
+QRect rectangleOf(Vm& vm, Value v)
+{
+    auto side = [&](const char* name) {
+        const double d = vm.toNumber(vm.get(v, name));
+        return std::isfinite(d) ? int(std::clamp(std::round(d), -1e7, 1e7)) : 0;
+    };
+    return QRect(side("x"), side("y"), side("width"), side("height"));
+}
+
+QPoint pointOf(Vm& vm, Value v)
+{
+    const QRect r = rectangleOf(vm, v); // width and height are not read
+    return r.topLeft();
+}
+
+// A new BitmapData object holding 'image'.
+Value bitmapObject(Vm& vm, Object* prototype, QImage image, bool transparent)
+{
+    Object* o = vm.newObject();
+    o->proto = prototype;
+    o->pixels = std::make_shared<timeline::BitmapPixels>(timeline::BitmapPixels{std::move(image), transparent});
+    return Value::object(o);
+}
+
+Value construct(CallContext& c)
+{
+    Object* o = c.thisObject();
+    if (!o)
+        return {};
+    const double width = c.vm.toNumber(c.arg(0)), height = c.vm.toNumber(c.arg(1));
+    const bool transparent = c.arg(2).isUndefined() || c.vm.toBoolean(c.arg(2));
+    const std::uint32_t fill = c.arg(3).isUndefined() ? kOpaqueWhite : numberToColour(c.vm, c.arg(3));
+    auto usable = [](double side) { return side >= kMinSide && side <= kMaxSide; };
+    o->pixels = std::make_shared<timeline::BitmapPixels>();
+    o->pixels->transparent = transparent;
+    if (!usable(width) || !usable(height))
+        return {};
+    o->pixels->image = QImage(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+    o->pixels->image.fill(stored(*o->pixels, fill));
+    return {};
+}
+
+Value getWidth(CallContext& c)
+{
+    const timeline::BitmapPixels* p = pixelsOf(c);
+    return Value::number(p ? p->image.width() : kNoSide);
+}
+
+Value getHeight(CallContext& c)
+{
+    const timeline::BitmapPixels* p = pixelsOf(c);
+    return Value::number(p ? p->image.height() : kNoSide);
+}
+
+Value getTransparent(CallContext& c)
+{
+    Object* o = c.thisObject();
+    return o && o->pixels ? Value::boolean(o->pixels->transparent) : Value();
+}
+
+Value getRectangle(CallContext& c)
+{
+    const timeline::BitmapPixels* p = pixelsOf(c);
+    Object* r = c.vm.newObject();
+    r->defineOwn("x", Value::number(0));
+    r->defineOwn("y", Value::number(0));
+    r->defineOwn("width", Value::number(p ? p->image.width() : kNoSide));
+    r->defineOwn("height", Value::number(p ? p->image.height() : kNoSide));
+    return Value::object(r);
+}
+
+// The pixel at the arguments' x and y, straight ARGB; none outside.
+std::optional<std::uint32_t> pixelAt(CallContext& c)
+{
+    const timeline::BitmapPixels* p = pixelsOf(c);
+    const double x = std::floor(c.vm.toNumber(c.arg(0))), y = std::floor(c.vm.toNumber(c.arg(1)));
+    if (!p || !(x >= 0 && y >= 0 && x < p->image.width() && y < p->image.height()))
+        return std::nullopt;
+    return std::uint32_t(qUnpremultiply(p->image.pixel(int(x), int(y))));
+}
+
+Value getPixel(CallContext& c)
+{
+    const std::optional<std::uint32_t> argb = pixelAt(c);
+    return Value::number(argb ? *argb & kColourMask : 0);
+}
+
+Value getPixel32(CallContext& c)
+{
+    const std::optional<std::uint32_t> argb = pixelAt(c);
+    return Value::number(argb ? *argb : 0);
+}
+
+void putPixel(CallContext& c, bool keepAlpha)
+{
+    timeline::BitmapPixels* p = pixelsOf(c);
+    const double x = std::floor(c.vm.toNumber(c.arg(0))), y = std::floor(c.vm.toNumber(c.arg(1)));
+    if (!p || !(x >= 0 && y >= 0 && x < p->image.width() && y < p->image.height()))
+        return;
+    std::uint32_t argb = numberToColour(c.vm, c.arg(2));
+    if (keepAlpha)
+        argb = (argb & kColourMask) | (std::uint32_t(qUnpremultiply(p->image.pixel(int(x), int(y)))) & kAlphaMask);
+    p->image.setPixel(int(x), int(y), stored(*p, argb));
+    ++p->version;
+}
+
+Value setPixel(CallContext& c)
+{
+    putPixel(c, true);
+    return {};
+}
+
+Value setPixel32(CallContext& c)
+{
+    putPixel(c, false);
+    return {};
+}
+
+Value fillRect(CallContext& c)
+{
+    timeline::BitmapPixels* p = pixelsOf(c);
+    if (!p)
+        return {};
+    const QRect area = rectangleOf(c.vm, c.arg(0)).intersected(p->image.rect());
+    if (area.isEmpty())
+        return {};
+    const QRgb colour = stored(*p, numberToColour(c.vm, c.arg(1)));
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(p->image.scanLine(y)) + area.left(), area.width(), colour);
+    ++p->version;
+    return {};
+}
+
+Value copyPixels(CallContext& c)
+{
+    timeline::BitmapPixels* to = pixelsOf(c);
+    const timeline::BitmapPixels* from = pixelsOf(c.arg(0).asObject());
+    if (!to || !from)
+        return {};
+    const QRect source = rectangleOf(c.vm, c.arg(1)).intersected(from->image.rect());
+    if (source.isEmpty())
+        return {};
+    // Copied first: the source may be this very bitmap.
+    const QImage block = from->image.copy(source);
+    const bool mergeAlpha = c.vm.toBoolean(c.arg(5));
+    QPainter painter(&to->image);
+    painter.setCompositionMode(mergeAlpha ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Source);
+    painter.drawImage(pointOf(c.vm, c.arg(2)), block);
+    painter.end();
+    if (!to->transparent)
+        for (int y = 0; y < to->image.height(); ++y)
+            for (QRgb* px = reinterpret_cast<QRgb*>(to->image.scanLine(y)), *end = px + to->image.width(); px < end;
+                 ++px)
+                *px |= kAlphaMask;
+    ++to->version;
+    return {};
+}
+
+Value dispose(CallContext& c)
+{
+    if (timeline::BitmapPixels* p = pixelsOf(c)) {
+        p->image = QImage();
+        ++p->version;
+    }
+    return {};
+}
+
+Value clone(CallContext& c)
+{
+    Object* o = c.thisObject();
+    const timeline::BitmapPixels* p = pixelsOf(o);
+    if (!p)
+        return {};
+    return bitmapObject(c.vm, o->proto, p->image.copy(), p->transparent);
+}
+
+// BitmapData.loadBitmap(linkageName): a copy of an exported library bitmap.
+Value loadBitmap(CallContext& c)
+{
+    DisplayBinding* display = c.vm.display();
+    if (!display || !display->attached())
+        return {};
+    const model::Movie& movie = display->driver()->movie();
+    const auto exported = movie.exports.find(c.vm.toString(c.arg(0)));
+    const model::Bitmap* bitmap = exported == movie.exports.end() ? nullptr
+                                                                  : movie.character<model::Bitmap>(exported->second);
+    if (!bitmap || bitmap->image().isNull())
+        return {};
+    QImage image = bitmap->image().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const bool transparent = bitmap->image().hasAlphaChannel();
+    Object* prototype = c.vm.get(c.thisValue, "prototype").asObject();
+    return bitmapObject(c.vm, prototype, std::move(image), transparent);
+}
+
+// _global.flash.display, made on first use; other packages may share it.
+Object* package(Vm& vm, Object* in, const char* name)
+{
+    if (Object* existing = vm.get(Value::object(in), name).asObject())
+        return existing;
+    Object* made = vm.newObject();
+    in->defineOwn(name, Value::object(made), DontEnum);
+    return made;
+}
+
+} // namespace
+
+void installBitmapDataLibrary(Vm& vm)
+{
+    Object* prototype = vm.newObject();
+    Object* constructor = vm.newFunction(construct, prototype);
+    package(vm, package(vm, vm.global(), "flash"), "display")
+        ->defineOwn("BitmapData", Value::object(constructor), DontEnum);
+    vm.method(constructor, "loadBitmap", loadBitmap);
+    accessor(vm, prototype, "width", getWidth);
+    accessor(vm, prototype, "height", getHeight);
+    accessor(vm, prototype, "transparent", getTransparent);
+    accessor(vm, prototype, "rectangle", getRectangle);
+    const std::pair<const char*, NativeFunction> methods[] = {
+        {"getPixel", getPixel},   {"getPixel32", getPixel32}, {"setPixel", setPixel}, {"setPixel32", setPixel32},
+        {"fillRect", fillRect},   {"copyPixels", copyPixels}, {"dispose", dispose},   {"clone", clone},
+    };
+    for (const auto& [name, fn] : methods)
+        vm.method(prototype, name, fn);
+}
+
+} // namespace engine::script
