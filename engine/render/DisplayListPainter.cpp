@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -64,8 +65,11 @@ bool isFinite(const QTransform& t)
 // Layers larger than this many pixels are refused, a guard against absurd
 // transforms; what is visible is far smaller.
 constexpr qint64 MaxLayerPixels = qint64(8192) * 8192;
-// How much filter work a layer may take for each pixel in view, over the
-// fixed budget: a full view with a few wide blurs.
+// How much work (pixels times passes, see filterListWork) a layer may take
+// at full resolution: a fixed amount (a picture of a million pixels with a
+// two-pass blur), or for each pixel in view, a full view with a few wide
+// blurs.
+constexpr double LayerWorkBudget = 8.0 * 1024 * 1024;
 constexpr double WorkPerViewPixel = 24;
 
 // Device pixels a kept picture reaches past its object's bounds.
@@ -268,23 +272,29 @@ void DisplayListPainter::paintLayer(const timeline::Instance& instance, const QT
                                                 : QMargins();
     const QRect cut = whole.intersected(visibleArea.marginsAdded(reach));
     const double work = hasFilters(instance) ? filterListWork(*instance.placement.filters) : 1.0;
-    // A layer may take a fixed amount of work, or more in a larger view.
-    const double budget = std::max(m_layerWorkBudget, visibleArea.width() * double(visibleArea.height()) * WorkPerViewPixel);
-    const auto affordable = [&](const QRect& r) { return double(r.width()) * r.height() * work <= budget; };
+    // Under wide blurs alone the layer needs less detail along the blurred
+    // axes; and a layer may take a fixed amount of work, or more in a larger
+    // view. Past that (a wide effect over a large view, a huge zoom) it is
+    // drawn and filtered smaller, then enlarged over the part in view: such
+    // effects are soft enough that little is lost.
+    const QSizeF detail = hasFilters(instance) && m_reducedLayers
+        ? blurredDetail(*instance.placement.filters, m_stageScale)
+        : QSizeF(1, 1);
+    const double budget
+        = m_reducedLayers ? std::max(LayerWorkBudget, visibleArea.width() * double(visibleArea.height()) * WorkPerViewPixel)
+                          : std::numeric_limits<double>::infinity();
+    const auto workOf = [&](const QRect& r) { return double(r.width()) * r.height() * detail.width() * detail.height() * work; };
     const bool kept = hasFilters(instance) || instance.placement.cacheAsBitmap;
     const bool keepWhole = kept && qint64(whole.width()) * whole.height() * 4 <= qint64(LayerCache::MaxPictureBytes)
-        && affordable(whole);
+        && workOf(whole) <= budget;
     const QRect area = keepWhole ? whole : cut;
     if (cut.isEmpty() || qint64(area.width()) * area.height() > MaxLayerPixels)
         return;
     const QRect needed = whole.intersected(visibleArea);
-    // Past the budget (a wide blur over a large view, a huge zoom) the layer
-    // is drawn and filtered smaller, then enlarged over the part in view:
-    // such effects are soft enough that little is lost.
-    const double resolution
-        = affordable(area) ? 1.0 : std::sqrt(budget / (double(area.width()) * area.height() * work));
+    const QSizeF resolution = workOf(area) <= budget ? detail : detail * std::sqrt(budget / workOf(area));
+    const bool full = resolution.width() >= 1.0 && resolution.height() >= 1.0;
     const auto drawn = [&](Kept asKept) {
-        if (resolution >= 1.0)
+        if (full)
             return std::pair(drawLayer(instance, instanceToDevice, cx, area, level, asKept), area.topLeft());
         return std::pair(enlarged(drawLayer(instance, instanceToDevice, cx, area, level, asKept, resolution),
                                   resolution, area.topLeft(), needed),
@@ -303,7 +313,7 @@ void DisplayListPainter::paintLayer(const timeline::Instance& instance, const QT
         compositeLayer(m_painter, image, topLeft, instance.placement, m_inLayer);
         pictures.store(instance, instanceToDevice, cx,
                        {std::move(image), topLeft, instanceToDevice.map(QPointF(0, 0)),
-                        keepWhole && resolution >= 1.0 ? whole : needed});
+                        keepWhole && full ? whole : needed});
         return;
     }
     const auto [image, topLeft] = drawn(Kept::No);
@@ -312,22 +322,23 @@ void DisplayListPainter::paintLayer(const timeline::Instance& instance, const QT
 
 QImage DisplayListPainter::drawLayer(const timeline::Instance& instance, const QTransform& instanceToDevice,
                                      const model::ColorTransform& cx, const QRect& area, int level, Kept kept,
-                                     double resolution)
+                                     QSizeF resolution)
 {
-    const QSize size(std::max(1, int(std::ceil(area.width() * resolution))),
-                     std::max(1, int(std::ceil(area.height() * resolution))));
-    const double scale = m_stageScale * resolution;
+    const QSize size(std::max(1, int(std::ceil(area.width() * resolution.width()))),
+                     std::max(1, int(std::ceil(area.height() * resolution.height()))));
+    // Objects inside with filters of their own take the mean of the two.
+    const double scale = m_stageScale * std::sqrt(resolution.width() * resolution.height());
     QImage layer(size, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     {
         QPainter layerPainter(&layer);
         layerPainter.setRenderHints(m_painter.renderHints());
         const QTransform shift
-            = QTransform::fromTranslate(-area.x(), -area.y()) * QTransform::fromScale(resolution, resolution);
+            = QTransform::fromTranslate(-area.x(), -area.y()) * QTransform::fromScale(resolution.width(), resolution.height());
         DisplayListPainter inner(layerPainter, QRectF(QPointF(0, 0), QSizeF(size)), scale, m_cache, m_characters);
         inner.m_inLayer = true;
         inner.m_filters = m_filters;
-        inner.m_layerWorkBudget = m_layerWorkBudget;
+        inner.m_reducedLayers = m_reducedLayers;
         inner.m_smoothBitmaps = m_smoothBitmaps;
         // A picture drawn once to be kept holds no kept pictures of its own.
         inner.m_keepStill = m_keepStill && kept == Kept::No;
@@ -336,18 +347,20 @@ QImage DisplayListPainter::drawLayer(const timeline::Instance& instance, const Q
         inner.paintContent(instance, instanceToDevice * shift, cx, level);
     }
     if (hasFilters(instance))
-        applyFilters(layer, *instance.placement.filters, scale);
+        applyFilters(layer, *instance.placement.filters,
+                     FilterScale(m_stageScale * resolution.width(), m_stageScale * resolution.height()));
     return layer;
 }
 
-QImage DisplayListPainter::enlarged(const QImage& small, double resolution, QPoint topLeft, const QRect& part)
+QImage DisplayListPainter::enlarged(const QImage& small, QSizeF resolution, QPoint topLeft, const QRect& part)
 {
     QImage image(part.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QRectF(topLeft - part.topLeft(), QSizeF(small.size()) / resolution), small);
+    const QSizeF size(small.width() / resolution.width(), small.height() / resolution.height());
+    painter.drawImage(QRectF(topLeft - part.topLeft(), size), small);
     return image;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "FilterEffect.h"
 #include "model/Character.h"
 #include "model/Color.h"
 #include "model/Shape.h"
@@ -43,8 +42,8 @@ public:
 
     // Off draws every object as if it had no filters.
     void setFiltersEnabled(bool on) { m_filters = on; }
-    // See RenderOptions::layerWorkBudget.
-    void setLayerWorkBudget(double work) { m_layerWorkBudget = work; }
+    // See RenderOptions::reducedLayers.
+    void setReducedLayers(bool on) { m_reducedLayers = on; }
     // Off scales every bitmap and video picture without smoothing, whatever
     // the movie asks (a lower drawing quality).
     void setSmoothBitmaps(bool on) { m_smoothBitmaps = on; }
@@ -81,12 +80,12 @@ private:
                     const model::ColorTransform& cx, int level);
     enum class Kept { No, Yes };
     // 'resolution' below 1 draws and filters the area on a smaller image,
-    // that many layer pixels to a device pixel.
+    // that many layer pixels to a device pixel along each axis.
     QImage drawLayer(const timeline::Instance& instance, const QTransform& instanceToDevice,
                      const model::ColorTransform& cx, const QRect& area, int level, Kept kept,
-                     double resolution = 1.0);
+                     QSizeF resolution = {1, 1});
     // 'part' of a layer drawn at 'resolution' from 'topLeft', at full size.
-    static QImage enlarged(const QImage& small, double resolution, QPoint topLeft, const QRect& part);
+    static QImage enlarged(const QImage& small, QSizeF resolution, QPoint topLeft, const QRect& part);
     const model::Bitmap* findBitmap(std::uint16_t id) const;
     // The bitmap a bitmap fill paints: its own, or the movie's it names.
     const model::Bitmap* bitmapOf(const model::FillStyle& fill) const;
@@ -112,7 +111,7 @@ private:
     bool m_filters = true;
     bool m_keepStill = true;
     bool m_smoothBitmaps = true;
-    double m_layerWorkBudget = DefaultLayerWorkBudget;
+    bool m_reducedLayers = true;
     bool m_caretShown = true;
     std::shared_ptr<const ScriptMasks> m_scriptMasks;
     QTransform m_rootToDevice;

@@ -16,6 +16,10 @@ namespace {
 // effect is cut, never the memory grown.
 constexpr int MaxBlurRadius = 255;
 constexpr double MaxOffset = 2048;
+// A blur at least this wide (a radius in device pixels) hides detail finer
+// than a box of DetailRadius: layers under it may be drawn that coarsely.
+constexpr double MinSoftRadius = 16;
+constexpr double DetailRadius = 8;
 // Convolutions larger than this cost too much per pixel and are passed over.
 constexpr int MaxConvolutionCells = 1024;
 
@@ -24,12 +28,15 @@ int passesOf(int passes)
     return std::clamp(passes, 0, 31);
 }
 
-QPoint offsetOf(double angle, double distance, double scale)
+QPoint offsetOf(double angle, double distance, FilterScale scale)
 {
-    const double d = std::clamp(distance * scale, -MaxOffset, MaxOffset);
-    if (!std::isfinite(angle) || !std::isfinite(d))
+    if (!std::isfinite(angle) || !std::isfinite(distance))
         return {};
-    return {int(std::lround(std::cos(angle) * d)), int(std::lround(std::sin(angle) * d))};
+    const double x = std::clamp(std::cos(angle) * distance * scale.x, -MaxOffset, MaxOffset);
+    const double y = std::clamp(std::sin(angle) * distance * scale.y, -MaxOffset, MaxOffset);
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return {};
+    return {int(std::lround(x)), int(std::lround(y))};
 }
 
 struct BlurSize {
@@ -41,9 +48,9 @@ struct BlurSize {
     int reachY() const { return radiusY * passes; }
 };
 
-BlurSize blurSize(double blurX, double blurY, int passes, double scale)
+BlurSize blurSize(double blurX, double blurY, int passes, FilterScale scale)
 {
-    return {blurRadius(blurX, scale), blurRadius(blurY, scale), passesOf(passes)};
+    return {blurRadius(blurX, scale.x), blurRadius(blurY, scale.y), passesOf(passes)};
 }
 
 QMargins outerReach(const BlurSize& blur, QPoint offset)
@@ -230,24 +237,24 @@ BevelField bevelField(const QImage& image, const BlurSize& blur, QPoint offset)
     return {AlphaField(image, {}, blur, false, pad), offset};
 }
 
-void apply(QImage& image, const model::DropShadowFilter& f, double scale)
+void apply(QImage& image, const model::DropShadowFilter& f, FilterScale scale)
 {
     shadowLike(image, f.color, blurSize(f.blurX, f.blurY, f.passes, scale), offsetOf(f.angle, f.distance, scale),
                f.strength, compositeOf(f.inner, false, f.knockout, f.compositeSource));
 }
 
-void apply(QImage& image, const model::GlowFilter& f, double scale)
+void apply(QImage& image, const model::GlowFilter& f, FilterScale scale)
 {
     shadowLike(image, f.color, blurSize(f.blurX, f.blurY, f.passes, scale), {}, f.strength,
                compositeOf(f.inner, false, f.knockout, f.compositeSource));
 }
 
-void apply(QImage& image, const model::BlurFilter& f, double scale)
+void apply(QImage& image, const model::BlurFilter& f, FilterScale scale)
 {
-    boxBlur(planeOf(image), blurRadius(f.blurX, scale), blurRadius(f.blurY, scale), passesOf(f.passes));
+    boxBlur(planeOf(image), blurRadius(f.blurX, scale.x), blurRadius(f.blurY, scale.y), passesOf(f.passes));
 }
 
-void apply(QImage& image, const model::BevelFilter& f, double scale)
+void apply(QImage& image, const model::BevelFilter& f, FilterScale scale)
 {
     const BevelField bevel = bevelField(image, blurSize(f.blurX, f.blurY, f.passes, scale),
                                         offsetOf(f.angle, f.distance, scale));
@@ -258,7 +265,7 @@ void apply(QImage& image, const model::BevelFilter& f, double scale)
     });
 }
 
-void apply(QImage& image, const model::GradientGlowFilter& f, double scale)
+void apply(QImage& image, const model::GradientGlowFilter& f, FilterScale scale)
 {
     const auto table = gradientTable(f.stops);
     const BlurSize blur = blurSize(f.blurX, f.blurY, f.passes, scale);
@@ -269,7 +276,7 @@ void apply(QImage& image, const model::GradientGlowFilter& f, double scale)
     compose(image, how, [&](int x, int y) { return table[strengthened(field.at(x, y), f.strength)]; });
 }
 
-void apply(QImage& image, const model::GradientBevelFilter& f, double scale)
+void apply(QImage& image, const model::GradientBevelFilter& f, FilterScale scale)
 {
     const auto table = gradientTable(f.stops);
     const BevelField bevel = bevelField(image, blurSize(f.blurX, f.blurY, f.passes, scale),
@@ -297,7 +304,7 @@ QRgb premultiplied(float r, float g, float b, float a)
     return qPremultiply(qRgba(c(r), c(g), c(b), c(a)));
 }
 
-void apply(QImage& image, const model::ConvolutionFilter& f, double)
+void apply(QImage& image, const model::ConvolutionFilter& f, FilterScale)
 {
     if (f.columns <= 0 || f.rows <= 0 || f.columns * f.rows > MaxConvolutionCells
         || f.matrix.size() != std::size_t(f.columns) * f.rows)
@@ -335,7 +342,7 @@ void apply(QImage& image, const model::ConvolutionFilter& f, double)
     }
 }
 
-void apply(QImage& image, const model::ColorMatrixFilter& f, double)
+void apply(QImage& image, const model::ColorMatrixFilter& f, FilterScale)
 {
     const auto& m = f.matrix;
     for (int y = 0; y < image.height(); ++y) {
@@ -360,7 +367,7 @@ int blurRadius(double amount, double scale)
     return std::min(MaxBlurRadius, int(width / 2));
 }
 
-QMargins filterReach(const model::Filter& filter, double scale)
+QMargins filterReach(const model::Filter& filter, FilterScale scale)
 {
     return std::visit(
         [scale](const auto& f) -> QMargins {
@@ -388,12 +395,28 @@ QMargins filterReach(const model::Filter& filter, double scale)
         filter);
 }
 
-QMargins filterListReach(const model::FilterList& filters, double scale)
+QMargins filterListReach(const model::FilterList& filters, FilterScale scale)
 {
     QMargins total;
     for (const model::Filter& filter : filters)
         total += filterReach(filter, scale);
     return total;
+}
+
+QSizeF blurredDetail(const model::FilterList& filters, double scale)
+{
+    QSizeF widest(0, 0);
+    for (const model::Filter& filter : filters) {
+        const auto* blur = std::get_if<model::BlurFilter>(&filter);
+        if (!blur || passesOf(blur->passes) == 0)
+            return {1, 1};
+        widest = widest.expandedTo(QSizeF(blurRadius(blur->blurX, scale), blurRadius(blur->blurY, scale)));
+    }
+    // Boxes 2r + 1 wide: the coarser box then spans what the full one did.
+    const auto along = [](double radius) {
+        return radius >= MinSoftRadius ? (2 * DetailRadius + 1) / (2 * radius + 1) : 1.0;
+    };
+    return {along(widest.width()), along(widest.height())};
 }
 
 double filterListWork(const model::FilterList& filters)
@@ -419,14 +442,14 @@ double filterListWork(const model::FilterList& filters)
     return work;
 }
 
-void applyFilter(QImage& image, const model::Filter& filter, double scale)
+void applyFilter(QImage& image, const model::Filter& filter, FilterScale scale)
 {
     if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied)
         return;
     std::visit([&](const auto& f) { apply(image, f, scale); }, filter);
 }
 
-void applyFilters(QImage& image, const model::FilterList& filters, double scale)
+void applyFilters(QImage& image, const model::FilterList& filters, FilterScale scale)
 {
     for (const model::Filter& filter : filters)
         applyFilter(image, filter, scale);

@@ -93,7 +93,7 @@ void renderFrame(QPainter& painter, const model::Movie& movie, const timeline::D
     cache.layers().nextFrame();
     DisplayListPainter listPainter(painter, visible, stageScale, cache, &movie.characters);
     listPainter.setFiltersEnabled(options.filters);
-    listPainter.setLayerWorkBudget(options.layerWorkBudget);
+    listPainter.setReducedLayers(options.reducedLayers);
     listPainter.setSmoothBitmaps(smoothBitmaps);
     listPainter.setCaretShown(options.caretShown);
     if (rootDrawing)

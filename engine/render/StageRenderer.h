@@ -2,7 +2,6 @@
 
 // Draws a movie's display list with QPainter into any paint device.
 
-#include "FilterEffect.h"
 #include "model/Movie.h"
 #include "model/Shape.h"
 #include "timeline/DisplayList.h"
@@ -37,11 +36,11 @@ class RenderCache;
 struct RenderOptions {
     // Off draws every object as if it had no filters, to compare.
     bool filters = true;
-    // The work (pixels times passes, see filterListWork) one offscreen layer
-    // may take at full resolution, at least; larger views allow more. A
-    // layer past it is drawn and filtered at a lower resolution and enlarged
-    // over the part in view.
-    double layerWorkBudget = DefaultLayerWorkBudget;
+    // Off draws every offscreen layer at full resolution. On, layers under
+    // wide blurs, or whose filters would take more work than the view
+    // allows, are drawn and filtered smaller and enlarged: the plain way
+    // stays for comparison.
+    bool reducedLayers = true;
     // How finely to draw: antialiasing and bitmap smoothing follow it.
     timeline::Quality quality = timeline::Quality::High;
     // Where the movie sits in the area when it is not scaled.

@@ -13,7 +13,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -322,31 +321,35 @@ TEST(RenderEffects, StillCostlyContentIsKeptAndRedrawnOffTheGrid)
     }
 }
 
-TEST(RenderEffects, LayerPastItsWorkBudgetIsFilteredSmallerAndStaysClose)
+TEST(RenderEffects, LayersDrawnSmallerStayCloseToFullResolution)
 {
     // Effects that reach far past a small view take more work than a layer
-    // is given, and are filtered at a lower resolution; without a budget
-    // they are drawn in full. Soft parts come out nearly the same; the
-    // square's own edges, enlarged, are softer and are left out.
+    // is given, and layers under wide blurs need less detail along them:
+    // both are drawn and filtered at a lower resolution, and compared here
+    // with the same frame drawn in full. Soft parts come out nearly the
+    // same; the square's own edges, enlarged, are softer and are left out.
     struct Row {
         const char* what;
         FilterList filters;
     };
     const Row rows[] = {
-        {"blur", {BlurFilter{255, 255, 2}}},
-        {"glow", {GlowFilter{{0, 255, 0, 255}, 200, 200, 3, false, false, true, 3}}},
-        {"drop shadow", {DropShadowFilter{{0, 0, 255, 255}, 160, 160, 0.5, 30, 2, false, false, true, 3}}},
+        {"blur past the budget", {BlurFilter{255, 255, 2}}},
+        {"glow past the budget", {GlowFilter{{0, 255, 0, 255}, 200, 200, 3, false, false, true, 3}}},
+        {"drop shadow past the budget",
+         {DropShadowFilter{{0, 0, 255, 255}, 160, 160, 0.5, 30, 2, false, false, true, 3}}},
+        {"wide blur across only", {BlurFilter{60, 0, 1}}},
+        {"two blurs, wide down", {BlurFilter{2, 40, 2}, BlurFilter{0, 20, 1}}},
     };
     const QSize size(400, 200);
     const QRect squareEdges(80 - 3, 40 - 3, 80 + 6, 80 + 6);
     const QRect squareInside = squareEdges.adjusted(6, 6, -6, -6);
-    engine::render::RenderOptions unlimited;
-    unlimited.layerWorkBudget = std::numeric_limits<double>::infinity();
+    engine::render::RenderOptions unreduced;
+    unreduced.reducedLayers = false;
     for (const Row& row : rows) {
         auto player = filteredSprite(row.filters);
         engine::render::RenderCache full;
         engine::render::RenderCache reduced;
-        const QImage reference = draw(*player, size, full, unlimited);
+        const QImage reference = draw(*player, size, full, unreduced);
         const QImage cheaper = draw(*player, size, reduced);
         int largest = 0;
         for (int y = 0; y < size.height(); ++y)
