@@ -14,15 +14,6 @@ id="$(find_window "Menu test")" || fail "the main window did not appear"
 wait_for 5 is_active "$id" || fail "the main window did not become active"
 read -r cx cy cw ch < <(client_geometry "$id")
 
-# "W H X Y" of the pixels of exactly one colour in a picture, or nothing.
-colour_box() {
-  convert "$1" -fill black +opaque "$2" -format '%@' info: 2>/dev/null |
-    awk -F'[x+]' '$1 > 0 && $2 > 0 {print $1, $2, $3, $4}'
-}
-client_shot() { # file
-  screenshot "$E2E_TMP/shot.png"
-  convert "$E2E_TMP/shot.png" -crop "${cw}x${ch}+${cx}+${cy}" +repage "$1"
-}
 marker_shown() { client_shot "$E2E_TMP/before.png" && [ -n "$(colour_box "$E2E_TMP/before.png" '#00ff00')" ]; }
 wait_for 10 marker_shown || fail "the stage's marker is not drawn"
 read -r bw bh bx by < <(colour_box "$E2E_TMP/before.png" '#0000ff')

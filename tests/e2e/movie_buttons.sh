@@ -22,10 +22,6 @@ id="$(find_window "buttons.swf")" || fail "the player's window did not appear: $
 wait_for 5 is_active "$id" || fail "the main window did not become active"
 read -r cx cy cw ch < <(client_geometry "$id")
 
-client_shot() { # file
-  screenshot "$E2E_TMP/shot.png"
-  convert "$E2E_TMP/shot.png" -crop "${cw}x${ch}+${cx}+${cy}" +repage "$1"
-}
 # The stage is the white area of the window (the skin around it is dark):
 # "W H X Y" of it, once it shows at its own size.
 stage_box() {

@@ -27,14 +27,10 @@ wait_for 5 outer_is "$id" "342 10 $width $height" ||
   fail "outer geometry is '$(outer_geometry "$id")', expected 342 10 $width $height"
 read -r cx cy cw ch < <(client_geometry "$id")
 
-# "W H X Y" of the pixels of one colour in the window, once it shows.
-box_of() {
-  convert "$E2E_TMP/client.png" -fill black +opaque "$1" -format '%@' info: 2>/dev/null |
-    awk -F'[x+]' '$1 > 0 && $2 > 0 {print $1, $2}'
-}
+# "W H" of the pixels of one colour in the window, once it shows.
+box_of() { colour_box "$E2E_TMP/client.png" "$1" | cut -d' ' -f1,2; }
 stage_drawn() {
-  screenshot "$E2E_TMP/shot.png"
-  convert "$E2E_TMP/shot.png" -crop "${cw}x${ch}+${cx}+${cy}" +repage "$E2E_TMP/client.png"
+  client_shot "$E2E_TMP/client.png"
   [ "$(box_of '#0000ff')" = "400 300" ]
 }
 wait_for 10 stage_drawn || fail "the stage is drawn $(box_of '#0000ff') (W H), not 400 300"

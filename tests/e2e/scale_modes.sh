@@ -14,12 +14,6 @@ wait_for 5 is_active "$id" || fail "the main window did not become active"
 wait_for 5 outer_is "$id" "342 10 800 619" || fail "start geometry is '$(outer_geometry "$id")'"
 read -r cx cy cw ch < <(client_geometry "$id")
 
-# "W H X Y" of the pixels of exactly one colour in a picture, or nothing.
-colour_box() {
-  convert "$1" -fill black +opaque "$2" -format '%@' info: 2>/dev/null |
-    awk -F'[x+]' '$1 > 0 && $2 > 0 {print $1, $2, $3, $4}'
-}
-
 check_mode() { # mode, item number in the menu (1-based)
   local mode="$1" item="$2" shot="$E2E_TMP/mode$1.png" client="$E2E_TMP/client$1.png"
   xdotool mousemove $((cx + 25)) $((cy + 10)) click 1

@@ -171,3 +171,16 @@ window_gone() { ! xwininfo -id "$1" 2>/dev/null | grep "IsViewable" >/dev/null; 
 
 # The screen as a PNG file.
 screenshot() { import -window root "$1"; }
+
+# The window's client area as a PNG file, at "cx cy cw ch" as
+# client_geometry gives them (the caller reads them into those names).
+client_shot() { # file
+  screenshot "$E2E_TMP/screen.png"
+  convert "$E2E_TMP/screen.png" -crop "${cw}x${ch}+${cx}+${cy}" +repage "$1"
+}
+
+# "W H X Y" of the pixels of exactly one colour in a picture, or nothing.
+colour_box() {
+  convert "$1" -fill black +opaque "$2" -format '%@' info: 2>/dev/null |
+    awk -F'[x+]' '$1 > 0 && $2 > 0 {print $1, $2, $3, $4}'
+}

@@ -634,18 +634,27 @@ TEST(ClipClasses, PlacedClipsOfARegisteredSymbolAreConstructedAndHaveTheMethods)
         << "the class's methods, its constructor before load, and instanceof";
 }
 
-TEST(ButtonObjects, NamedButtonsTakeHandlersAndCanBeDisabled)
+constexpr std::uint16_t ButtonId = 4;
+
+// Button ButtonId: the red 10-pixel square Box in the given states, in
+// the movie's dictionary.
+std::shared_ptr<model::Button> addBoxButton(MovieBuilder& b, std::uint8_t states)
 {
-    constexpr std::uint16_t ButtonId = 4;
-    MovieBuilder b;
     b.addRect(Box, QRectF(0, 0, 200, 200), {255, 0, 0, 255});
     auto button = std::make_shared<model::Button>(ButtonId);
     model::ButtonRecord record;
-    record.states = model::ButtonUp | model::ButtonOver | model::ButtonDown | model::ButtonHitTest;
+    record.states = states;
     record.characterId = Box;
     record.depth = 1;
     button->records.push_back(record);
     b.movie().characters[ButtonId] = button;
+    return button;
+}
+
+TEST(ButtonObjects, NamedButtonsTakeHandlersAndCanBeDisabled)
+{
+    MovieBuilder b;
+    addBoxButton(b, model::ButtonUp | model::ButtonOver | model::ButtonDown | model::ButtonHitTest);
     b.setRoot({{named(1, ButtonId, "btn", QTransform::fromTranslate(2000, 1000)),
                 script("push \"btn\"; getVariable; push \"onRelease\"; function () { "
                        "push \"this\"; getVariable; push \"_name\"; getMember; trace }; setMember; "
@@ -695,16 +704,8 @@ class ButtonTracking : public testing::TestWithParam<MenuCase> {};
 // Two buttons side by side: pressed on "a", dragged onto "b", released there.
 TEST_P(ButtonTracking, APressDraggedOntoAnotherButton)
 {
-    constexpr std::uint16_t ButtonId = 4;
     MovieBuilder b;
-    b.addRect(Box, QRectF(0, 0, 200, 200), {255, 0, 0, 255});
-    auto button = std::make_shared<model::Button>(ButtonId);
-    model::ButtonRecord record;
-    record.states = model::ButtonUp | model::ButtonOver | model::ButtonDown | model::ButtonHitTest;
-    record.characterId = Box;
-    record.depth = 1;
-    button->records.push_back(record);
-    b.movie().characters[ButtonId] = button;
+    addBoxButton(b, model::ButtonUp | model::ButtonOver | model::ButtonDown | model::ButtonHitTest);
     b.setRoot({{named(1, ButtonId, "a", QTransform::fromTranslate(2000, 1000)),
                 named(2, ButtonId, "b", QTransform::fromTranslate(4000, 1000)),
                 script(tracingHandlers(false) + GetParam().setup)}});
@@ -726,16 +727,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ButtonObjects, UseHandCursorFalseKeepsTheArrowOverAButton)
 {
-    constexpr std::uint16_t ButtonId = 4;
     MovieBuilder b;
-    b.addRect(Box, QRectF(0, 0, 200, 200), {255, 0, 0, 255});
-    auto button = std::make_shared<model::Button>(ButtonId);
-    model::ButtonRecord record;
-    record.states = model::ButtonUp | model::ButtonHitTest;
-    record.characterId = Box;
-    record.depth = 1;
-    button->records.push_back(record);
-    b.movie().characters[ButtonId] = button;
+    addBoxButton(b, model::ButtonUp | model::ButtonHitTest);
     b.setRoot({{named(1, ButtonId, "a", QTransform::fromTranslate(2000, 1000)),
                 named(2, ButtonId, "b", QTransform::fromTranslate(4000, 1000)),
                 script("push \"a.useHandCursor\", false; setVariable; push \"b.onRollOver\"; "
@@ -785,15 +778,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ButtonObjects, KeyPressConditionsRunForTheirKeyWhereverThePointerIs)
 {
-    constexpr std::uint16_t ButtonId = 4;
     MovieBuilder b;
-    b.addRect(Box, QRectF(0, 0, 200, 200), {255, 0, 0, 255});
-    auto button = std::make_shared<model::Button>(ButtonId);
-    model::ButtonRecord record;
-    record.states = model::ButtonUp | model::ButtonHitTest;
-    record.characterId = Box;
-    record.depth = 1;
-    button->records.push_back(record);
+    const auto button = addBoxButton(b, model::ButtonUp | model::ButtonHitTest);
     auto action = [](std::uint8_t key, const char* source) {
         model::ButtonAction a;
         a.keyCode = key;
@@ -802,7 +788,6 @@ TEST(ButtonObjects, KeyPressConditionsRunForTheirKeyWhereverThePointerIs)
     };
     button->actions = {action(1, "push \"left\"; trace"), action('b', "push \"b\"; trace"),
                        action('B', "push \"B\"; trace")};
-    b.movie().characters[ButtonId] = button;
     b.addSprite(Clip, {{placeAt(1, ButtonId)}});
     b.setRoot({{placeAt(1, Clip)}});
     ScriptedStage s(b.build());
