@@ -13,9 +13,9 @@ Object* defineClass(Vm& vm, const char* name, Object* prototype, Value (*constru
     return ctor;
 }
 
-void accessor(Vm& vm, Object* on, const char* name, NativeFunction get, NativeFunction set)
+void accessor(Vm& vm, Object* on, const char* name, NativeFunction get, NativeFunction set, std::uint16_t flags)
 {
-    Property& property = on->defineOwn(name, Value(), DontEnum);
+    Property& property = on->defineOwn(name, Value(), flags);
     property.getter = vm.newFunction(get);
     if (set)
         property.setter = vm.newFunction(set);

@@ -2,7 +2,10 @@
 
 // Installers of the built-in library, one per area, all called by the Vm.
 
+#include "Object.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace engine::script {
@@ -49,7 +52,7 @@ void makeBroadcaster(Vm& vm, Object* o);
 // A property of 'on' read by 'get' and written by 'set'; without 'set'
 // writes are ignored.
 void accessor(Vm& vm, Object* on, const char* name, Value (*get)(struct CallContext&),
-              Value (*set)(struct CallContext&) = nullptr);
+              Value (*set)(struct CallContext&) = nullptr, std::uint16_t flags = DontEnum);
 
 // Defines a constructor function on _global with its prototype object.
 Object* defineClass(Vm& vm, const char* name, Object* prototype, Value (*constructor)(struct CallContext&));

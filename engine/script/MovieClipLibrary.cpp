@@ -622,27 +622,21 @@ void installMovieClipLibrary(Vm& vm)
     };
     for (auto [name, fn] : methods)
         vm.method(p, name, fn);
-    auto accessor = [&](const char* name, NativeFunction get, NativeFunction set) {
-        Property& prop = p->defineOwn(name, Value(), DontEnum);
-        prop.getter = vm.newFunction(get);
-        if (set)
-            prop.setter = vm.newFunction(set);
-    };
-    accessor("_x", getX, setX);
-    accessor("_y", getY, setY);
-    accessor("_xscale", getXScale, setXScale);
-    accessor("_yscale", getYScale, setYScale);
-    accessor("_rotation", getRotation, setRotation);
-    accessor("_width", getWidth, setWidth);
-    accessor("_height", getHeight, setHeight);
-    accessor("_alpha", getAlpha, setAlpha);
-    accessor("_visible", getVisible, setVisible);
-    accessor("_name", getName, setName);
-    accessor("_parent", getParent, nullptr);
-    accessor("_target", getTarget, nullptr);
-    accessor("_url", getUrl, nullptr);
-    accessor("_xmouse", getXMouse, nullptr);
-    accessor("_ymouse", getYMouse, nullptr);
+    accessor(vm, p, "_x", getX, setX);
+    accessor(vm, p, "_y", getY, setY);
+    accessor(vm, p, "_xscale", getXScale, setXScale);
+    accessor(vm, p, "_yscale", getYScale, setYScale);
+    accessor(vm, p, "_rotation", getRotation, setRotation);
+    accessor(vm, p, "_width", getWidth, setWidth);
+    accessor(vm, p, "_height", getHeight, setHeight);
+    accessor(vm, p, "_alpha", getAlpha, setAlpha);
+    accessor(vm, p, "_visible", getVisible, setVisible);
+    accessor(vm, p, "_name", getName, setName);
+    accessor(vm, p, "_parent", getParent);
+    accessor(vm, p, "_target", getTarget);
+    accessor(vm, p, "_url", getUrl);
+    accessor(vm, p, "_xmouse", getXMouse);
+    accessor(vm, p, "_ymouse", getYMouse);
 }
 
 } // namespace engine::script

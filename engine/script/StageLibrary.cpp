@@ -169,17 +169,11 @@ void installStageLibrary(Vm& vm)
 {
     Object* stage = vm.newObject();
     vm.global()->defineOwn("Stage", Value::object(stage), DontEnum);
-    auto accessor = [&](const char* name, NativeFunction get, NativeFunction set) {
-        Property& prop = stage->defineOwn(name, Value(), DontEnum | DontDelete);
-        prop.getter = vm.newFunction(get);
-        if (set)
-            prop.setter = vm.newFunction(set);
-    };
-    accessor("width", width, nullptr);
-    accessor("height", height, nullptr);
-    accessor("scaleMode", scaleMode, setScaleMode);
-    accessor("align", align, setAlign);
-    accessor("showMenu", showMenu, setShowMenu);
+    accessor(vm, stage, "width", width, nullptr, DontEnum | DontDelete);
+    accessor(vm, stage, "height", height, nullptr, DontEnum | DontDelete);
+    accessor(vm, stage, "scaleMode", scaleMode, setScaleMode, DontEnum | DontDelete);
+    accessor(vm, stage, "align", align, setAlign, DontEnum | DontDelete);
+    accessor(vm, stage, "showMenu", showMenu, setShowMenu, DontEnum | DontDelete);
     makeBroadcaster(vm, stage);
 
     // Every clip reads the one stage-wide quality.
@@ -188,11 +182,8 @@ void installStageLibrary(Vm& vm)
         {"_quality", {quality, setQuality}},
         {"_highquality", {highQuality, setHighQuality}},
     };
-    for (const auto& [name, functions] : qualityAccessors) {
-        Property& prop = clip->defineOwn(name, Value(), DontEnum);
-        prop.getter = vm.newFunction(functions.first);
-        prop.setter = vm.newFunction(functions.second);
-    }
+    for (const auto& [name, functions] : qualityAccessors)
+        accessor(vm, clip, name, functions.first, functions.second);
 }
 
 } // namespace engine::script

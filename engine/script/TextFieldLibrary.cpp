@@ -528,41 +528,35 @@ void installTextFieldLibrary(Vm& vm)
     Object* p = vm.newObject();
     p->proto = vm.clipPrototype();
     defineClass(vm, "TextField", p, constructField);
-    auto accessor = [&](const char* name, NativeFunction get, NativeFunction set) {
-        Property& prop = p->defineOwn(name, Value(), DontEnum);
-        prop.getter = vm.newFunction(get);
-        if (set)
-            prop.setter = vm.newFunction(set);
-    };
-    accessor("text", getText, setText);
-    accessor("htmlText", getHtmlText, setHtmlText);
-    accessor("html", getFlag<&model::EditText::html>, setFlag<&model::EditText::html>);
-    accessor("variable", getVariable, setVariable);
-    accessor("length", getLength, nullptr);
-    accessor("wordWrap", getFlag<&model::EditText::wordWrap>, setFlag<&model::EditText::wordWrap>);
-    accessor("multiline", getFlag<&model::EditText::multiline>, setFlag<&model::EditText::multiline>);
-    accessor("password", getFlag<&model::EditText::password>, setFlag<&model::EditText::password>);
-    accessor("border", getFlag<&model::EditText::border>, setFlag<&model::EditText::border>);
-    accessor("background", getFlag<&model::EditText::background>, setFlag<&model::EditText::background>);
-    accessor("embedFonts", getFlag<&model::EditText::useOutlines>, setFlag<&model::EditText::useOutlines>);
-    accessor("borderColor", getColor<&model::EditText::borderColor>, setColor<&model::EditText::borderColor>);
-    accessor("backgroundColor", getColor<&model::EditText::backgroundColor>,
+    accessor(vm, p, "text", getText, setText);
+    accessor(vm, p, "htmlText", getHtmlText, setHtmlText);
+    accessor(vm, p, "html", getFlag<&model::EditText::html>, setFlag<&model::EditText::html>);
+    accessor(vm, p, "variable", getVariable, setVariable);
+    accessor(vm, p, "length", getLength);
+    accessor(vm, p, "wordWrap", getFlag<&model::EditText::wordWrap>, setFlag<&model::EditText::wordWrap>);
+    accessor(vm, p, "multiline", getFlag<&model::EditText::multiline>, setFlag<&model::EditText::multiline>);
+    accessor(vm, p, "password", getFlag<&model::EditText::password>, setFlag<&model::EditText::password>);
+    accessor(vm, p, "border", getFlag<&model::EditText::border>, setFlag<&model::EditText::border>);
+    accessor(vm, p, "background", getFlag<&model::EditText::background>, setFlag<&model::EditText::background>);
+    accessor(vm, p, "embedFonts", getFlag<&model::EditText::useOutlines>, setFlag<&model::EditText::useOutlines>);
+    accessor(vm, p, "borderColor", getColor<&model::EditText::borderColor>, setColor<&model::EditText::borderColor>);
+    accessor(vm, p, "backgroundColor", getColor<&model::EditText::backgroundColor>,
              setColor<&model::EditText::backgroundColor>);
-    accessor("textColor", getTextColor, setTextColor);
-    accessor("selectable", getSelectable, setSelectable);
-    accessor("type", getType, setType);
-    accessor("autoSize", getAutoSize, setAutoSize);
-    accessor("maxChars", getMaxChars, setMaxChars);
-    accessor("restrict", getRestrict, setRestrict);
-    accessor("tabIndex", getTabIndex, setTabIndex);
-    accessor("scroll", getScroll, setScroll);
-    accessor("maxscroll", getMaxScroll, nullptr);
-    accessor("bottomScroll", getBottomScroll, nullptr);
-    accessor("hscroll", getHScroll, setHScroll);
-    accessor("maxhscroll", getMaxHScroll, nullptr);
-    accessor("textWidth", getTextWidth, nullptr);
-    accessor("textHeight", getTextHeight, nullptr);
-    accessor("mouseWheelEnabled", getFlag<&model::EditText::mouseWheelEnabled>,
+    accessor(vm, p, "textColor", getTextColor, setTextColor);
+    accessor(vm, p, "selectable", getSelectable, setSelectable);
+    accessor(vm, p, "type", getType, setType);
+    accessor(vm, p, "autoSize", getAutoSize, setAutoSize);
+    accessor(vm, p, "maxChars", getMaxChars, setMaxChars);
+    accessor(vm, p, "restrict", getRestrict, setRestrict);
+    accessor(vm, p, "tabIndex", getTabIndex, setTabIndex);
+    accessor(vm, p, "scroll", getScroll, setScroll);
+    accessor(vm, p, "maxscroll", getMaxScroll);
+    accessor(vm, p, "bottomScroll", getBottomScroll);
+    accessor(vm, p, "hscroll", getHScroll, setHScroll);
+    accessor(vm, p, "maxhscroll", getMaxHScroll);
+    accessor(vm, p, "textWidth", getTextWidth);
+    accessor(vm, p, "textHeight", getTextHeight);
+    accessor(vm, p, "mouseWheelEnabled", getFlag<&model::EditText::mouseWheelEnabled>,
              setFlag<&model::EditText::mouseWheelEnabled>);
     vm.method(p, "getTextFormat", getTextFormat);
     vm.method(p, "setTextFormat", setTextFormat);
