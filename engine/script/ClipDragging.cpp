@@ -17,8 +17,6 @@ namespace engine::script {
 namespace {
 
 constexpr double kTwipsPerPixel = 20.0;
-// Nesting the drop search follows, as far as the player lets sprites nest.
-constexpr int kMaxNesting = 64;
 
 } // namespace
 
@@ -118,75 +116,38 @@ std::string DisplayBinding::dropTarget(Object* clip) const
 
 Object* DisplayBinding::topmostUnder(QPointF stagePoint, Object* except)
 {
-    if (!driver_)
-        return nullptr;
     // What the point hits first, topmost down: a clip is the target when
     // content of its own is hit; content of the root is no target at all.
-    struct Hit {
-        bool found = false;
-        Object* clip = nullptr;
-    };
-    std::function<Hit(Object*, const timeline::TimelineState&, const QTransform&, int)> search =
-        [&](Object* parent, const timeline::TimelineState& state, const QTransform& parentToStage, int nesting) {
-            if (nesting > kMaxNesting)
-                return Hit{};
-            const timeline::DisplayList& list = state.displayList;
-            for (std::size_t i = list.size(); i-- > 0;) {
-                const timeline::Instance& child = list.instanceAt(i);
-                if (!child.character || child.runtime.hidden || child.placement.clipDepth)
-                    continue;
-                const QTransform childToStage = child.placement.matrix * parentToStage;
-                if (child.isSprite()) {
-                    Object* clip = track(child.serial, parent, list.depthAt(i));
-                    if (clip == except)
-                        continue;
-                    if (Hit inner = search(clip, child.nested, childToStage, nesting + 1); inner.found)
-                        return inner;
-                    continue;
-                }
-                const QRectF local = contentBounds(child);
-                if (!local.isNull() && childToStage.mapRect(local).contains(stagePoint))
-                    return Hit{true, parent == rootObject_ ? nullptr : parent};
-            }
-            return Hit{};
-        };
-    return search(rootObject_, *root_, QTransform(), 0).clip;
+    Object* target = nullptr;
+    walkTopmostFirst([&](const WalkStep& at) {
+        if (at.child.isSprite())
+            return track(at.child.serial, at.parent, at.depth) == except ? WalkNext::Over : WalkNext::Into;
+        const QRectF local = contentBounds(at.child);
+        if (local.isNull() || !at.toStage.mapRect(local).contains(stagePoint))
+            return WalkNext::Over;
+        target = at.parent == rootObject_ ? nullptr : at.parent;
+        return WalkNext::Stop;
+    });
+    return target;
 }
 
 std::vector<Object*> DisplayBinding::objectsUnder(QPointF stagePoint)
 {
-    std::vector<Object*> chain;
     // The same walk as the drop target's, keeping the clips it passes
     // through and the field or button it stops at.
-    std::function<bool(Object*, const timeline::TimelineState&, const QTransform&, int)> search =
-        [&](Object* parent, const timeline::TimelineState& state, const QTransform& parentToStage, int nesting) {
-            if (nesting > kMaxNesting)
-                return false;
-            const timeline::DisplayList& list = state.displayList;
-            for (std::size_t i = list.size(); i-- > 0;) {
-                const timeline::Instance& child = list.instanceAt(i);
-                if (!child.character || child.runtime.hidden || child.placement.clipDepth)
-                    continue;
-                const QTransform childToStage = child.placement.matrix * parentToStage;
-                if (child.isSprite()) {
-                    Object* clip = track(child.serial, parent, list.depthAt(i));
-                    if (search(clip, child.nested, childToStage, nesting + 1)) {
-                        chain.push_back(clip);
-                        return true;
-                    }
-                    continue;
-                }
-                const QRectF local = contentBounds(child);
-                if (local.isNull() || !childToStage.mapRect(local).contains(stagePoint))
-                    continue;
-                if (child.isButton() || classOf(child))
-                    chain.push_back(track(child.serial, parent, list.depthAt(i), classOf(child)));
-                return true;
-            }
-            return false;
-        };
-    if (driver_)
-        search(rootObject_, *root_, QTransform(), 0);
+    std::vector<Object*> chain;
+    walkTopmostFirst(
+        [&](const WalkStep& at) {
+            if (at.child.isSprite())
+                return WalkNext::Into;
+            const QRectF local = contentBounds(at.child);
+            if (local.isNull() || !at.toStage.mapRect(local).contains(stagePoint))
+                return WalkNext::Over;
+            if (at.child.isButton() || classOf(at.child))
+                chain.push_back(track(at.child.serial, at.parent, at.depth, classOf(at.child)));
+            return WalkNext::Stop;
+        },
+        [&](Object* clip) { chain.push_back(clip); });
     if (rootObject_)
         chain.push_back(rootObject_);
     return chain;

@@ -16,6 +16,7 @@
 #include <QTransform>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -261,6 +262,22 @@ private:
     class ClipControl;
     friend class ClipControl;
 
+    // A search of what lies under the pointer, topmost first: each object
+    // it passes (with the object of the timeline holding it) is a step,
+    // after which it goes on, enters the object's children, or stops.
+    struct WalkStep {
+        const timeline::Instance& child;
+        Object* parent;
+        std::uint16_t depth;
+        const QTransform& toStage;
+    };
+    enum class WalkNext { Over, Into, Stop };
+    // Walks the stage's objects topmost first, through sprites, passing over
+    // objects without a character, hidden ones and masks; true when a step
+    // stopped it, and then 'stoppedIn' hears each sprite entered on the way
+    // there, innermost first.
+    bool walkTopmostFirst(const std::function<WalkNext(const WalkStep&)>& step,
+                          const std::function<void(Object*)>& stoppedIn = {});
     // 'className' names the global class whose prototype a new object
     // takes; null keeps the clip prototype.
     Object* track(std::uint32_t serial, Object* parent, std::uint16_t depth, const char* className = nullptr);

@@ -176,63 +176,71 @@ bool DisplayBinding::isButtonLike(Object* clip, const model::SharedBytes& action
     return false;
 }
 
-Object* DisplayBinding::buttonAt(QPointF stagePoint)
+bool DisplayBinding::walkTopmostFirst(const std::function<WalkNext(const WalkStep&)>& step,
+                                      const std::function<void(Object*)>& stoppedIn)
 {
     if (!driver_)
-        return nullptr;
-    // Topmost first; the outermost button-like clip takes the pointer.
-    std::function<Object*(Object*, const timeline::TimelineState&, const QTransform&, int)> search =
-        [&](Object* parent, const timeline::TimelineState& state, const QTransform& toStage, int nesting) -> Object* {
-        if (nesting > kMaxNesting)
-            return nullptr;
-        const timeline::DisplayList& list = state.displayList;
-        for (std::size_t i = list.size(); i-- > 0;) {
-            const timeline::Instance& child = list.instanceAt(i);
-            if (!child.isSprite() || child.runtime.hidden || child.placement.clipDepth)
-                continue;
-            const QTransform childToStage = child.placement.matrix * toStage;
-            const QRectF local = contentBounds(child);
-            if (local.isNull() || !childToStage.mapRect(local).contains(stagePoint))
-                continue;
-            Object* clip = track(child.serial, parent, list.depthAt(i));
-            if (isButtonLike(clip, child.placement.clipActions))
-                return clip;
-            if (Object* inner = search(clip, child.nested, childToStage, nesting + 1))
-                return inner;
-        }
-        return nullptr;
-    };
-    return search(rootObject_, *root_, QTransform(), 0);
+        return false;
+    std::function<bool(Object*, const timeline::TimelineState&, const QTransform&, int)> walk =
+        [&](Object* parent, const timeline::TimelineState& state, const QTransform& toStage, int nesting) {
+            if (nesting > kMaxNesting)
+                return false;
+            const timeline::DisplayList& list = state.displayList;
+            for (std::size_t i = list.size(); i-- > 0;) {
+                const timeline::Instance& child = list.instanceAt(i);
+                if (!child.character || child.runtime.hidden || child.placement.clipDepth)
+                    continue;
+                const QTransform childToStage = child.placement.matrix * toStage;
+                const std::uint16_t depth = list.depthAt(i);
+                switch (step({child, parent, depth, childToStage})) {
+                case WalkNext::Over: continue;
+                case WalkNext::Stop: return true;
+                case WalkNext::Into: break;
+                }
+                Object* clip = track(child.serial, parent, depth);
+                if (walk(clip, child.nested, childToStage, nesting + 1)) {
+                    if (stoppedIn)
+                        stoppedIn(clip);
+                    return true;
+                }
+            }
+            return false;
+        };
+    return walk(rootObject_, *root_, QTransform(), 0);
+}
+
+Object* DisplayBinding::buttonAt(QPointF stagePoint)
+{
+    // The outermost button-like clip takes the pointer.
+    Object* found = nullptr;
+    walkTopmostFirst([&](const WalkStep& at) {
+        if (!at.child.isSprite())
+            return WalkNext::Over;
+        const QRectF local = contentBounds(at.child);
+        if (local.isNull() || !at.toStage.mapRect(local).contains(stagePoint))
+            return WalkNext::Over;
+        Object* clip = track(at.child.serial, at.parent, at.depth);
+        if (!isButtonLike(clip, at.child.placement.clipActions))
+            return WalkNext::Into;
+        found = clip;
+        return WalkNext::Stop;
+    });
+    return found;
 }
 
 Object* DisplayBinding::fieldAt(QPointF stagePoint)
 {
-    if (!driver_)
-        return nullptr;
-    std::function<Object*(Object*, const timeline::TimelineState&, const QTransform&, int)> search =
-        [&](Object* parent, const timeline::TimelineState& state, const QTransform& toStage, int nesting) -> Object* {
-        if (nesting > kMaxNesting)
-            return nullptr;
-        const timeline::DisplayList& list = state.displayList;
-        for (std::size_t i = list.size(); i-- > 0;) {
-            const timeline::Instance& child = list.instanceAt(i);
-            if (child.runtime.hidden || child.placement.clipDepth)
-                continue;
-            const QTransform childToStage = child.placement.matrix * toStage;
-            if (const model::EditText* look = timeline::fieldLook(child)) {
-                if (childToStage.mapRect(look->bounds).contains(stagePoint))
-                    return track(child.serial, parent, list.depthAt(i), "TextField");
-                continue;
-            }
-            if (!child.isSprite())
-                continue;
-            if (Object* inner = search(track(child.serial, parent, list.depthAt(i)), child.nested, childToStage,
-                                       nesting + 1))
-                return inner;
-        }
-        return nullptr;
-    };
-    return search(rootObject_, *root_, QTransform(), 0);
+    Object* found = nullptr;
+    walkTopmostFirst([&](const WalkStep& at) {
+        const model::EditText* look = timeline::fieldLook(at.child);
+        if (!look)
+            return at.child.isSprite() ? WalkNext::Into : WalkNext::Over;
+        if (!at.toStage.mapRect(look->bounds).contains(stagePoint))
+            return WalkNext::Over;
+        found = track(at.child.serial, at.parent, at.depth, "TextField");
+        return WalkNext::Stop;
+    });
+    return found;
 }
 
 std::vector<Object*> DisplayBinding::fieldObjects()
