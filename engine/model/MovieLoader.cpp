@@ -81,8 +81,15 @@ public:
         const std::string owner = spriteId ? "sprite " + std::to_string(spriteId) : "the movie";
         io::TagReader tags(data);
         TimelineBuilder builder(timeline);
+        std::optional<std::size_t> unknownRun; // where the unknown tags just read began
         while (auto tag = tags.next()) {
             ++movie_.tagCounts[tag->code];
+            lead_ = unknownRun ? data.subspan(*unknownRun, std::size_t(tag->body.data() - data.data()) - *unknownRun)
+                               : std::span<const std::uint8_t>{};
+            if (isAssignedCode(tag->code))
+                unknownRun.reset();
+            else if (!unknownRun)
+                unknownRun = tag->offset;
             if (tag->cutShort) {
                 problems_.add("tag " + std::to_string(tag->code) + " in " + owner + " claims "
                               + std::to_string(tag->declaredLength) + " bytes but only "
@@ -102,6 +109,20 @@ public:
     }
 
 private:
+    // The actions of the tag being read, with the unknown tags just ahead of
+    // it when there are any: obfuscated movies branch back into those.
+    std::shared_ptr<const ActionBytes> actionsWithLead(std::span<const std::uint8_t> actions) const
+    {
+        auto kept = std::make_shared<ActionBytes>();
+        if (!lead_.empty() && actions.data() >= lead_.data() + lead_.size()) {
+            kept->bytes.assign(lead_.data(), actions.data() + actions.size());
+            kept->start = std::size_t(actions.data() - lead_.data());
+        } else {
+            kept->bytes.assign(actions.begin(), actions.end());
+        }
+        return kept;
+    }
+
     // Sprites and buttons take the grid on a copy, as the dictionary holds
     // finished characters; a grid with no area scales the object as a whole.
     void readScalingGrid(io::ByteReader& in)
@@ -135,8 +156,11 @@ private:
         case T::PlaceObject2:
         case T::PlaceObject3: {
             PlaceObject place;
-            if (readPlaceObject(code, in, place))
+            if (readPlaceObject(code, in, place)) {
+                if (place.clipActions && !lead_.empty())
+                    place.clipActions = actionsWithLead(in.data().last(place.clipActions->bytes.size()));
                 builder.add(std::move(place));
+            }
             else
                 problems_.add("a PlaceObject tag in " + owner + " is too short to use");
             return;
@@ -152,11 +176,9 @@ private:
                 builder.add(remove);
             return;
         }
-        case T::DoAction: {
-            const auto code = in.rest();
-            builder.add(DoAction{std::make_shared<const std::vector<std::uint8_t>>(code.begin(), code.end())});
+        case T::DoAction:
+            builder.add(DoAction{actionsWithLead(in.rest())});
             return;
-        }
         case T::FrameLabel:
             builder.label(in.string());
             return;
@@ -193,8 +215,7 @@ private:
             if (in.overrun())
                 problems_.add("a DoInitAction tag is too short to use");
             else
-                builder.addInitAction(
-                    InitAction{sprite, std::make_shared<const std::vector<std::uint8_t>>(code.begin(), code.end())});
+                builder.addInitAction(InitAction{sprite, actionsWithLead(code)});
             return;
         }
         case T::ScriptLimits: {
@@ -406,6 +427,7 @@ public:
 
 private:
     Movie& movie_;
+    std::span<const std::uint8_t> lead_; // from the first of the unknown tags ahead of the current one to its body
     ProblemLog& problems_;
     bool sawJpegTables_ = false;
     // Filled in while loading, read only by decodes after it.

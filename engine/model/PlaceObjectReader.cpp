@@ -50,7 +50,7 @@ bool readPlaceObject(int tagCode, io::ByteReader& in, PlaceObject& out)
         out.cacheAsBitmap = in.u8() != 0;
     if (flags & 0x80 && !in.atEnd()) {
         const auto actions = in.rest();
-        out.clipActions = std::make_shared<const std::vector<std::uint8_t>>(actions.begin(), actions.end());
+        out.clipActions = shareActions({actions.begin(), actions.end()});
     }
     return true;
 }

@@ -8,14 +8,30 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace engine::model {
 
-// Raw bytes of a record that a later stage reads (a clip's event handlers),
-// shared between every instance placed from the same tag.
-using SharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+// Action bytes as the file holds them, shared between every instance or
+// frame that runs them. Obfuscating tools hide code in unknown tags just
+// ahead of the tag with the actions and branch back into it, so the bytes
+// kept may begin with that lead; the actions proper start at 'start'.
+struct ActionBytes {
+    std::vector<std::uint8_t> bytes;
+    std::size_t start = 0;
+
+    std::span<const std::uint8_t> actions() const { return std::span(bytes).subspan(start); }
+    friend bool operator==(const ActionBytes&, const ActionBytes&) = default;
+};
+using SharedActions = std::shared_ptr<const ActionBytes>;
+
+// Actions with nothing kept ahead of them.
+inline SharedActions shareActions(std::vector<std::uint8_t> bytes)
+{
+    return std::make_shared<const ActionBytes>(ActionBytes{std::move(bytes)});
+}
 
 // A parsed filter list shared the same way; null when there is none.
 using SharedFilters = std::shared_ptr<const FilterList>;
@@ -31,7 +47,7 @@ struct Placement {
     std::uint8_t blendMode = 0;  // as stored; see io::blendModeFromStored
     SharedFilters filters;       // null when none
     bool cacheAsBitmap = false;
-    SharedBytes clipActions;     // CLIPACTIONS, null when none
+    SharedActions clipActions;   // CLIPACTIONS, null when none
 
     bool hasFilters() const { return filters && !filters->empty(); }
 
@@ -58,7 +74,7 @@ struct PlacementChange {
     std::optional<std::uint8_t> blendMode;
     SharedFilters filters; // null when the tag has none
     std::optional<bool> cacheAsBitmap;
-    SharedBytes clipActions;
+    SharedActions clipActions;
 
     // 'keepGeometry': a script has taken the object over, so the timeline
     // no longer moves, scales or recolours it.

@@ -31,7 +31,7 @@ struct RemoveObject {
 
 // Action bytecode of a DoAction tag, run when its frame is shown.
 struct DoAction {
-    std::shared_ptr<const std::vector<std::uint8_t>> code;
+    SharedActions code;
 };
 
 // A sound start is held by pointer: it is rare and large, and every frame tag
@@ -42,7 +42,7 @@ using FrameTag = std::variant<PlaceObject, RemoveObject, DoAction, std::shared_p
 // frame's own actions.
 struct InitAction {
     std::uint16_t spriteId = 0;
-    std::shared_ptr<const std::vector<std::uint8_t>> code;
+    SharedActions code;
 };
 
 struct Frame {

@@ -2,11 +2,12 @@
 
 namespace engine::script {
 
-std::vector<ClipEventHandler> clipEventHandlers(std::span<const std::uint8_t> bytes, int swfVersion)
+std::vector<ClipEventHandler> clipEventHandlers(const model::ActionBytes& clipActions, int swfVersion)
 {
+    const std::span<const std::uint8_t> bytes(clipActions.bytes);
     const std::size_t flagBytes = swfVersion >= 6 ? 4 : 2;
     std::vector<ClipEventHandler> handlers;
-    std::size_t at = 2 + flagBytes; // reserved word, then the union of all flags
+    std::size_t at = clipActions.start + 2 + flagBytes; // reserved word, then the union of all flags
     auto flags = [&](std::size_t from) {
         std::uint32_t value = 0;
         for (std::size_t i = 0; i < flagBytes; ++i)
@@ -31,7 +32,8 @@ std::vector<ClipEventHandler> clipEventHandlers(std::span<const std::uint8_t> by
             handler.keyCode = bytes[at];
             ++codeStart;
         }
-        handler.code = bytes.subspan(codeStart, at + size - codeStart);
+        handler.code = bytes.first(at + size);
+        handler.entry = codeStart;
         handlers.push_back(handler);
         at += size;
     }

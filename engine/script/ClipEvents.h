@@ -3,6 +3,8 @@
 // The event handlers a PlaceObject gave a sprite (its CLIPACTIONS bytes),
 // and the events clips hear.
 
+#include "model/Placement.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -35,11 +37,14 @@ enum ClipEvent : std::uint32_t {
 struct ClipEventHandler {
     std::uint32_t events = 0;
     std::uint8_t keyCode = 0; // ClipKeyPress only
+    // The bytes a branch of the handler may reach, from the first kept byte
+    // to the handler's end; running starts at 'entry'.
     std::span<const std::uint8_t> code;
+    std::size_t entry = 0;
 };
 
 // The records of a CLIPACTIONS block; a record cut short ends the list.
 // 'swfVersion' decides the flag width (2 bytes up to 5, 4 from 6).
-std::vector<ClipEventHandler> clipEventHandlers(std::span<const std::uint8_t> clipActions, int swfVersion);
+std::vector<ClipEventHandler> clipEventHandlers(const model::ActionBytes& clipActions, int swfVersion);
 
 } // namespace engine::script

@@ -405,7 +405,7 @@ void DisplayBinding::construct(Object* clip, const timeline::Instance& instance)
         return;
     Object* constructor = boundClass(instance);
     // The instance may move while scripts run: keep what it gives now.
-    const model::SharedBytes actions = instance.placement.clipActions;
+    const model::SharedActions actions = instance.placement.clipActions;
     if (!constructor && !hasClipEvent(actions, ClipConstruct | ClipInitialize))
         return;
     if (!constructed_.insert(instance.serial).second)
@@ -525,9 +525,9 @@ void DisplayBinding::setMask(Object* clip, Object* mask)
         target->runtime.maskSerial = serial;
 }
 
-std::vector<model::SharedBytes> DisplayBinding::frameActions(Object* clip, std::string_view frame)
+std::vector<model::SharedActions> DisplayBinding::frameActions(Object* clip, std::string_view frame)
 {
-    std::vector<model::SharedBytes> actions;
+    std::vector<model::SharedActions> actions;
     const std::optional<Clip> found = resolve(clip);
     if (!found || !found->timeline)
         return actions;

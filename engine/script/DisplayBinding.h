@@ -90,7 +90,7 @@ public:
     // The DoAction code of one frame of the clip's timeline, named by its
     // 1-based number or a label (Call runs it as a subroutine); empty when
     // the clip has no timeline or no such frame.
-    std::vector<model::SharedBytes> frameActions(Object* clip, std::string_view frame);
+    std::vector<model::SharedActions> frameActions(Object* clip, std::string_view frame);
 
     // A control over the clip's timeline for one call; gotos on a timeline
     // that a running script is inside wait until the step ends.
@@ -228,18 +228,18 @@ public:
 private:
     struct Target {
         Object* clip;
-        model::SharedBytes actions;
+        model::SharedActions actions;
     };
     void collect(Object* parent, const timeline::TimelineState& state, std::vector<Target>& out, int nesting);
     // 'keyCode' picks the keyPress handlers to run.
-    void runClipEvent(Object* clip, const model::SharedBytes& actions, std::uint32_t event, int keyCode = 0);
+    void runClipEvent(Object* clip, const model::SharedActions& actions, std::uint32_t event, int keyCode = 0);
     void callHandler(Object* clip, std::string_view handler);
     void fire(Object* clip, std::uint32_t event, std::string_view handler);
-    bool hasClipEvent(const model::SharedBytes& actions, std::uint32_t events) const;
+    bool hasClipEvent(const model::SharedActions& actions, std::uint32_t events) const;
     // A flag property of an object, own or inherited; 'fallback' while it
     // is undefined.
     bool flag(Object* o, std::string_view name, bool fallback) const;
-    bool isButtonLike(Object* clip, const model::SharedBytes& actions);
+    bool isButtonLike(Object* clip, const model::SharedActions& actions);
     // The constructor bound to the instance's symbol, if it takes one.
     Object* boundClass(const timeline::Instance& instance) const;
     // A button-like clip moves to the frame of its pointer state, if it has it.
@@ -309,7 +309,7 @@ private:
     // be running inside one.
     std::vector<std::shared_ptr<timeline::Instance>> graveyard_;
     // Sprites that heard load, with the handlers their unload needs.
-    std::unordered_map<std::uint32_t, model::SharedBytes> loaded_;
+    std::unordered_map<std::uint32_t, model::SharedActions> loaded_;
     std::unordered_set<std::uint32_t> fieldsSeen_; // fields whose variable got their first text
     std::unordered_map<std::uint32_t, std::string> boundValues_; // what each bound field last showed
     std::unique_ptr<TextFields> fields_;

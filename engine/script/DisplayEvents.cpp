@@ -51,7 +51,7 @@ void DisplayBinding::collect(Object* parent, const timeline::TimelineState& stat
     }
 }
 
-void DisplayBinding::runClipEvent(Object* clip, const model::SharedBytes& actions, std::uint32_t event, int keyCode)
+void DisplayBinding::runClipEvent(Object* clip, const model::SharedActions& actions, std::uint32_t event, int keyCode)
 {
     if (!actions || !driver_)
         return;
@@ -59,7 +59,7 @@ void DisplayBinding::runClipEvent(Object* clip, const model::SharedBytes& action
     for (const ClipEventHandler& handler : clipEventHandlers(*actions, version)) {
         if (!(handler.events & event) || (event == ClipKeyPress && handler.keyCode != keyCode))
             continue;
-        vm_.run(handler.code, clip, version);
+        vm_.run(handler.code, clip, version, handler.entry);
         runLandedActions();
     }
 }
@@ -82,7 +82,7 @@ void DisplayBinding::fire(Object* clip, std::uint32_t event, std::string_view ha
     std::optional<Clip> found = resolve(clip);
     if (!found || !found->instance)
         return;
-    const model::SharedBytes actions = found->instance->placement.clipActions;
+    const model::SharedActions actions = found->instance->placement.clipActions;
     runClipEvent(clip, actions, event);
     callHandler(clip, handler);
 }
@@ -152,7 +152,7 @@ void DisplayBinding::buttonTransition(const timeline::Instance& button, std::uin
             callHandler(it->second, handler);
 }
 
-bool DisplayBinding::hasClipEvent(const model::SharedBytes& actions, std::uint32_t events) const
+bool DisplayBinding::hasClipEvent(const model::SharedActions& actions, std::uint32_t events) const
 {
     if (!actions || !driver_)
         return false;
@@ -162,7 +162,7 @@ bool DisplayBinding::hasClipEvent(const model::SharedBytes& actions, std::uint32
     return false;
 }
 
-bool DisplayBinding::isButtonLike(Object* clip, const model::SharedBytes& actions)
+bool DisplayBinding::isButtonLike(Object* clip, const model::SharedActions& actions)
 {
     if (!flag(clip, "enabled", true))
         return false;
@@ -386,7 +386,7 @@ void DisplayBinding::loadsAndUnloads()
             ++it;
             continue;
         }
-        const model::SharedBytes actions = std::move(it->second);
+        const model::SharedActions actions = std::move(it->second);
         const std::uint32_t serial = it->first;
         it = loaded_.erase(it);
         constructed_.erase(serial);

@@ -109,7 +109,7 @@ struct Vm::Completion {
 
 // ---------------------------------------------------------------- entry points
 
-bool Vm::run(std::span<const std::uint8_t> code, Object* timeline, int swfVersion)
+bool Vm::run(std::span<const std::uint8_t> code, Object* timeline, int swfVersion, std::size_t entry)
 {
     auto block = std::make_shared<CodeBlock>();
     block->bytes.assign(code.begin(), code.end());
@@ -134,7 +134,7 @@ bool Vm::run(std::span<const std::uint8_t> code, Object* timeline, int swfVersio
     frames_.push_back(&frame);
     bool completed = true;
     try {
-        Completion c = execute(frame, 0, block->bytes.size(), 0);
+        Completion c = execute(frame, 0, block->bytes.size(), 0, std::min(entry, block->bytes.size()));
         if (c.kind == Completion::Jump)
             diagnostics_.report("script", "action list ended early: branch outside its block");
         completed = c.kind == Completion::Normal || c.kind == Completion::Return;
@@ -533,12 +533,13 @@ void Vm::enumerate(Frame&, Value object)
 
 // ---------------------------------------------------------------- the loop
 
-Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int withDepth)
+Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int withDepth,
+                            std::optional<std::size_t> entry)
 {
     const std::uint8_t* bytes = frame.block->bytes.data();
     if (end > frame.block->bytes.size())
         return {Completion::Abort};
-    std::size_t pc = start;
+    std::size_t pc = entry.value_or(start);
     const int v = frame.version;
     auto push = [&](Value x) { stack_.push_back(x); };
     auto num = [&](double d) { push(Value::number(d)); };
@@ -739,8 +740,8 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             if (!display_ || !clip)
                 break;
             NestingGuard nested = enterNested();
-            for (const model::SharedBytes& code : display_->frameActions(clip, text))
-                run(*code, clip, frame.version);
+            for (const model::SharedActions& code : display_->frameActions(clip, text))
+                run(code->bytes, clip, frame.version, code->start);
             break;
         }
         case Op::GetUrl: { // GetURL

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -80,7 +81,8 @@ public:
     // Runs one action list with 'timeline' as its timeline and 'this'.
     // Returns false when the list was cut off (a limit, malformed code or an
     // uncaught throw); the reason went to the diagnostics.
-    bool run(std::span<const std::uint8_t> code, Object* timeline, int swfVersion);
+    // Running starts at 'entry'; branches may reach anywhere in 'code'.
+    bool run(std::span<const std::uint8_t> code, Object* timeline, int swfVersion, std::size_t entry = 0);
 
     // Calls a script or native function; undefined when 'function' is not one.
     Value call(Value function, Value thisValue, std::span<const Value> args);
@@ -189,7 +191,9 @@ private:
 
     Value callFunction(Object* fn, Value thisValue, std::span<const Value> args, Object* home, bool constructing);
     Value runFunction(Object* fn, Value thisValue, std::span<const Value> args, Object* home);
-    Completion execute(Frame& frame, std::size_t start, std::size_t end, int withDepth);
+    // Runs [start, end) from 'entry' (from 'start' when none is given).
+    Completion execute(Frame& frame, std::size_t start, std::size_t end, int withDepth,
+                       std::optional<std::size_t> entry = std::nullopt);
     void checkTime();
 
     Value pop(Frame& frame);

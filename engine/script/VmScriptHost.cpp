@@ -222,7 +222,7 @@ bool VmScriptHost::run(const timeline::ScriptCall& call, timeline::TimelineContr
     if (call.source == timeline::ScriptSource::Frame && call.target && display_.attached())
         display_.construct(timeline, *call.target);
     display_.enter(timeline);
-    vm_.run(call.code, timeline, call.swfVersion);
+    vm_.run(call.code, timeline, call.swfVersion, call.entry);
     timeline->control = saved;
     display_.leave();
     if (vm_.heap().allocatedSinceSweep() > collectAfter_) {

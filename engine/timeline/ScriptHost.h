@@ -62,6 +62,7 @@ struct ScriptCall {
     Instance* target = nullptr;
     int level = 0; // nesting below the root, 0 for the root
     std::uint32_t clipEvent = 0; // ClipEvent: the event flag being handled
+    std::size_t entry = 0;       // where running starts in 'code'
 };
 
 // Keys held with a key event.

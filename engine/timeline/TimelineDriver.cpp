@@ -401,7 +401,7 @@ bool TimelineDriver::runInitActions(TimelineState& state, const model::Timeline&
     bool jumped = false;
     for (const model::InitAction& init : reached.initActions)
         if (init.code)
-            jumped |= runActions(state, timeline, *init.code, level, owner, ScriptSource::Init);
+            jumped |= runActions(state, timeline, init.code->bytes, level, owner, ScriptSource::Init, init.code->start);
     return jumped;
 }
 
@@ -417,13 +417,15 @@ bool TimelineDriver::runActionsOnce(TimelineState& state, const model::Timeline&
     for (const model::FrameTag& tag : shown.tags) {
         const auto* doAction = std::get_if<model::DoAction>(&tag);
         if (doAction && doAction->code)
-            jumped |= runActions(state, timeline, *doAction->code, level, owner, ScriptSource::Frame);
+            jumped |= runActions(state, timeline, doAction->code->bytes, level, owner, ScriptSource::Frame,
+                                 doAction->code->start);
     }
     return jumped && state.frame != frame;
 }
 
 bool TimelineDriver::runActions(TimelineState& state, const model::Timeline& timeline,
-                                std::span<const std::uint8_t> code, int level, Instance* owner, ScriptSource source)
+                                std::span<const std::uint8_t> code, int level, Instance* owner, ScriptSource source,
+                                std::size_t entry)
 {
     if (!m_hosts.scripts)
         return false;
@@ -431,6 +433,7 @@ bool TimelineDriver::runActions(TimelineState& state, const model::Timeline& tim
     ScriptCall call;
     call.source = source;
     call.code = code;
+    call.entry = entry;
     call.swfVersion = movieOf(timeline).version;
     call.target = owner;
     call.level = level;

@@ -83,9 +83,10 @@ public:
     // characters the old and new state share stay as they were.
     void showButtonState(Instance& button, int level);
     // Hands bytecode to the script host, run against the timeline of
-    // 'state'; true when it moved that playhead. Without a host nothing runs.
+    // 'state' from 'entry' on; true when it moved that playhead. Without a
+    // host nothing runs.
     bool runActions(TimelineState& state, const model::Timeline& timeline, std::span<const std::uint8_t> code,
-                    int level, Instance* owner, ScriptSource source);
+                    int level, Instance* owner, ScriptSource source, std::size_t entry = 0);
 
     // A script's hold on another timeline than the one it runs on: gotos
     // through it show the frame at once; its actions are the caller's to run.

@@ -349,7 +349,7 @@ TEST(ClipScriptClasses, InitActionsBindClassesBeforeTheirFrameIsPlaced)
         push "prototype"; getMember; setMember
         push "Ball"; getVariable; push "clipLink", 2, "Object"; getVariable; push "registerClass"; callMethod; pop)");
     b.movie().root.frames[0].initActions.push_back(
-        {Clip, std::make_shared<const std::vector<std::uint8_t>>(registration)});
+        {Clip, model::shareActions(registration)});
     ScriptedStage s(b.build());
     EXPECT_EQ(s.log.joined(), "made c\ntrue");
 }
@@ -435,7 +435,7 @@ struct HandlerSource {
 constexpr std::uint32_t KeyPress = 0x20000;
 
 // CLIPACTIONS for a SWF 6+ file: one record per handler.
-model::SharedBytes clipActions(const std::vector<HandlerSource>& handlers)
+model::SharedActions clipActions(const std::vector<HandlerSource>& handlers)
 {
     std::vector<std::uint8_t> out(6, 0);
     auto u32 = [&out](std::uint32_t v) {
@@ -452,7 +452,7 @@ model::SharedBytes clipActions(const std::vector<HandlerSource>& handlers)
         out.insert(out.end(), code.begin(), code.end());
     }
     u32(0);
-    return std::make_shared<const std::vector<std::uint8_t>>(std::move(out));
+    return model::shareActions(std::move(out));
 }
 
 constexpr std::uint32_t OnLoad = 0x1, OnEnterFrame = 0x2, OnUnload = 0x4, OnMouseDown = 0x10;
@@ -498,7 +498,7 @@ TEST(ClipEvents, ConstructAndInitializeRunBeforeTheConstructorOnceTheFirstFrameI
         getMember; add2; push " ", "this"; getVariable; push "_width"; getMember; add2; add2; add2; trace }
         push "Comp"; getVariable; push "clipLink", 2, "Object"; getVariable; push "registerClass"; callMethod; pop)");
     b.movie().root.frames[0].initActions.push_back(
-        {Clip, std::make_shared<const std::vector<std::uint8_t>>(registration)});
+        {Clip, model::shareActions(registration)});
     ScriptedStage s(b.build());
     EXPECT_EQ(s.log.joined(), "construct\ninitialize p\nctor p 10\nframe p\nplain frame d\nroot\n"
                               "ctor q 10\nframe q\nload")

@@ -176,7 +176,7 @@ TEST(ModelTimeline, PlaceObject2KeepsExactlyTheFieldsGiven)
     EXPECT_EQ(full.name, "clip");
     EXPECT_EQ(full.clipDepth, 9);
     ASSERT_TRUE(full.clipActions);
-    EXPECT_EQ(*full.clipActions, (std::vector<std::uint8_t>{0x00, 0x00, 0x01, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(full.clipActions->bytes, (std::vector<std::uint8_t>{0x00, 0x00, 0x01, 0x00, 0x00, 0x00}));
     EXPECT_FALSE(full.blendMode.has_value());
 
     const auto& move = std::get<PlaceObject>(tags[1]);
@@ -259,7 +259,8 @@ TEST(ModelTimeline, DoActionKeepsItsBytecode)
     ASSERT_TRUE(action.code);
     auto expected = code;
     expected.push_back(0);
-    EXPECT_EQ(*action.code, expected);
+    EXPECT_EQ(action.code->actions().size(), expected.size());
+    EXPECT_TRUE(std::ranges::equal(action.code->actions(), expected));
 }
 
 TEST(ModelTimeline, SpritesHaveTheirOwnTimelines)
@@ -370,7 +371,7 @@ TEST(ModelTimeline, LyingTagLengthIsClampedAndTheRestStillLoads)
     ASSERT_NE(movie->character<Shape>(1), nullptr);
     ASSERT_EQ(movie->root.frames.size(), 2u);
     const auto& action = std::get<DoAction>(movie->root.frames[1].tags.at(0));
-    EXPECT_EQ(action.code->size(), 2u);
+    EXPECT_EQ(action.code->actions().size(), 2u);
     EXPECT_TRUE(mentions(*movie, "claims 1048576 bytes but only 2 remain"));
 }
 

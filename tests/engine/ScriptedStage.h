@@ -17,7 +17,7 @@ namespace florvane::test {
 inline model::DoAction script(std::string_view source)
 {
     auto code = assembleActions(source);
-    return model::DoAction{std::make_shared<const std::vector<std::uint8_t>>(std::move(code))};
+    return model::DoAction{model::shareActions(std::move(code))};
 }
 
 inline model::PlaceObject named(std::uint16_t depth, std::uint16_t character, const std::string& name,

@@ -113,7 +113,7 @@ std::shared_ptr<const model::Movie> typingShowsClip()
         function () { push "_root"; getVariable; push "mark"; getMember; push "_visible"
                       push "_root"; getVariable; push "v"; getMember; push "ok"; equals2; setMember }
         setMember)");
-    b.setRoot({{input, mark, model::DoAction{std::make_shared<const std::vector<std::uint8_t>>(std::move(code))}}});
+    b.setRoot({{input, mark, model::DoAction{model::shareActions(std::move(code))}}});
     return b.build();
 }
 

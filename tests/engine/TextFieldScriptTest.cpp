@@ -63,7 +63,7 @@ std::string runOnField(const std::string& source, int x = 0, int y = 0, int w = 
                                    lit(std::to_string(w)), lit(std::to_string(h))}) +
         "pop; ";
     auto code = assembleActions(make + source);
-    b.setRoot({{model::DoAction{std::make_shared<const std::vector<std::uint8_t>>(std::move(code))}}});
+    b.setRoot({{model::DoAction{model::shareActions(std::move(code))}}});
     TraceLog log;
     DiagnosticLog diagnostics;
     engine::StageOptions options;

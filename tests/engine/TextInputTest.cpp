@@ -38,7 +38,7 @@ const QPointF OutsideFields(3000, 1800);
 model::DoAction script(std::string_view source)
 {
     auto code = assembleActions(source);
-    return model::DoAction{std::make_shared<const std::vector<std::uint8_t>>(std::move(code))};
+    return model::DoAction{model::shareActions(std::move(code))};
 }
 
 model::PlaceObject named(std::uint16_t depth, std::uint16_t character, const std::string& name, QTransform m = {})

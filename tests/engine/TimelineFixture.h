@@ -81,11 +81,11 @@ inline std::vector<std::uint8_t> raw(std::initializer_list<std::uint8_t> bytes) 
 
 inline model::DoAction actions(std::initializer_list<std::vector<std::uint8_t>> parts)
 {
-    auto code = std::make_shared<std::vector<std::uint8_t>>();
+    std::vector<std::uint8_t> code;
     for (const auto& part : parts)
-        code->insert(code->end(), part.begin(), part.end());
-    code->push_back(0);
-    return model::DoAction{code};
+        code.insert(code.end(), part.begin(), part.end());
+    code.push_back(0);
+    return model::DoAction{model::shareActions(std::move(code))};
 }
 
 // One frame per entry; each frame is a list of tags.
