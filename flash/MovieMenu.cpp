@@ -136,7 +136,7 @@ void MovieMenu::addQuality(MovieEngine& engine)
         action->setCheckable(true);
         action->setChecked(level == current);
         group->addAction(action);
-        connect(action, &QAction::triggered, this, [this, &engine, level] {
+        connect(action, &QAction::triggered, this, [this, &engine, level = level] {
             engine.setQuality(level);
             changed_();
         });
