@@ -354,6 +354,33 @@ TEST(ClipScriptClasses, InitActionsBindClassesBeforeTheirFrameIsPlaced)
     EXPECT_EQ(s.log.joined(), "made c\ntrue");
 }
 
+TEST(ClipScriptClasses, NestedClassesAreConstructedParentFirstThenTheFirstFramesRunChildrenFirst)
+{
+    // Component frameworks rely on it: the parent's constructor finds its
+    // children placed, sets up what they register with, and only then do
+    // the children's constructors run.
+    MovieBuilder b;
+    b.addRect(Box, QRectF(0, 0, 200, 200), {255, 0, 0, 255});
+    b.addSprite(Inner, {{placeAt(1, Box), script("push \"kid frame\"; trace")}});
+    b.addSprite(Clip, {{named(1, Inner, "kid"), script("push \"outer frame\"; trace")}});
+    b.setRoot({{named(1, Clip, "c"), named(2, Clip, "d")}});
+    b.movie().exports["outerLink"] = Clip;
+    b.movie().exports["kidLink"] = Inner;
+    const auto registration = assembleActions(R"(
+        function Outer() { push "outer ctor finds "; push "this"; getVariable; push "kid"; getMember;
+                           push "_name"; getMember; add2; trace
+                           push "this"; getVariable; push "listeners", 0; initArray; setMember }
+        function Kid() { push "kid ctor finds listeners: "; push "this"; getVariable; push "_parent"; getMember;
+                         push "listeners"; getMember; typeOf; add2; trace }
+        push "Outer"; getVariable; push "outerLink", 2, "Object"; getVariable; push "registerClass"; callMethod; pop
+        push "Kid"; getVariable; push "kidLink", 2, "Object"; getVariable; push "registerClass"; callMethod; pop)");
+    b.movie().root.frames[0].initActions.push_back(
+        {Clip, std::make_shared<const std::vector<std::uint8_t>>(registration)});
+    ScriptedStage s(b.build());
+    const std::string one = "outer ctor finds kid\nkid ctor finds listeners: object\nkid frame\nouter frame";
+    EXPECT_EQ(s.log.joined(), one + "\n" + one) << s.diagnostics.messages.size() << " diagnostics";
+}
+
 TEST(ClipScriptGotos, ScriptMadeClipsAndScriptedClipsOutliveGotos)
 {
     ScriptedStage s(gotoMovie());
