@@ -191,7 +191,7 @@ bool DisplayBinding::walkTopmostFirst(const std::function<WalkNext(const WalkSte
                 if (!child.character || child.runtime.hidden || child.placement.clipDepth)
                     continue;
                 const QTransform childToStage = child.placement.matrix * toStage;
-                const std::uint16_t depth = list.depthAt(i);
+                const timeline::Depth depth = list.depthAt(i);
                 switch (step({child, parent, depth, childToStage})) {
                 case WalkNext::Over: continue;
                 case WalkNext::Stop: return true;

@@ -230,7 +230,7 @@ void TimelineDriver::visitWaiting(DisplayList& list, const std::function<void(In
 {
     // Scripts run by 'visit' may add or remove objects: look each one up again
     // by its depth and serial.
-    std::vector<std::pair<std::uint16_t, std::uint32_t>> candidates;
+    std::vector<std::pair<Depth, std::uint32_t>> candidates;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Instance& child = list.instanceAt(i);
         if (m_waitingFirstFrames.contains(child.serial) || (child.isButton() && !child.nested.displayList.empty()))

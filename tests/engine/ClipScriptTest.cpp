@@ -237,7 +237,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "push \"e\"; getVariable; push 1, \"a\"; getVariable; push \"swapDepths\"; callMethod; pop; "
                  "push 0, \"a\"; getVariable; push \"getDepth\"; callMethod; trace; "
                  "push 0, \"e\"; getVariable; push \"getDepth\"; callMethod; trace",
-                 "3\n-16383"}),
+                 "3\n-16383"},
+        ClipCase{"DepthsFarAboveTheTimelinesHoldClipsAndFields",
+                 "push 913001, \"deep\", 2, \"_root\"; getVariable; push \"createEmptyMovieClip\"; callMethod; pop; "
+                 "push 0, 0, 0, 0, 913002, \"field\", 6, \"deep\"; getVariable; push \"createTextField\"; "
+                 "callMethod; pop; push 0, \"deep\"; getVariable; push \"getDepth\"; callMethod; trace; "
+                 "push \"deep.field\"; getVariable; push \"_name\"; getMember; trace; "
+                 "push 0, \"_root\"; getVariable; push \"getNextHighestDepth\"; callMethod; trace; "
+                 "push 0, \"deep\"; getVariable; push \"removeMovieClip\"; callMethod; pop; "
+                 "push \"deep\"; getVariable; typeOf; trace; "
+                 "push 1048576, \"over\", 2, \"_root\"; getVariable; push \"createEmptyMovieClip\"; callMethod; "
+                 "typeOf; trace",
+                 "913001\nfield\n913002\nundefined\nundefined"}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
