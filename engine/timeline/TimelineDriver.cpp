@@ -228,6 +228,9 @@ void TimelineDriver::enterFirstFrame(TimelineState& state, const model::Timeline
 void TimelineDriver::visitWaiting(DisplayList& list, const std::function<void(Instance&, int)>& visit,
                                   int childLevel)
 {
+    // Nothing waits in most trees: leave their shared objects unshared.
+    if (m_waitingFirstFrames.empty())
+        return;
     // Scripts run by 'visit' may add or remove objects: look each one up again
     // by its depth and serial.
     std::vector<std::pair<Depth, std::uint32_t>> candidates;
