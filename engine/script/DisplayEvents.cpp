@@ -339,6 +339,10 @@ void DisplayBinding::input(const timeline::ScriptInput& event)
         pressed_ = over;
         hovered_ = over;
         if (over) {
+            // The pressed clip has the focus before its handler runs; a
+            // button that cannot hold it takes it from a field all the same.
+            if (!fields_->setFocus(over))
+                fields_->setFocus(nullptr);
             showButtonFrame(over, kDownFrame);
             fire(over, ClipPress, "onPress");
         }

@@ -600,6 +600,28 @@ TEST(ClipEvents, ClipsWithPointerHandlersActAsButtons)
     EXPECT_FALSE(s.stage->pointerOverButton());
 }
 
+TEST(ClipEvents, APressedClipButtonHasTheFocusBeforeItsHandlerRuns)
+{
+    // Components learn they were clicked from the focus moving to them.
+    ScriptedStage s(eventMovie(
+        "push \"l\", 0; initObject; setVariable; "
+        "push \"l\"; getVariable; push \"onSetFocus\"; function (old, now) { push \"focus to \"; push \"now\"; "
+        "getVariable; push \"_name\"; getMember; add2; trace }; setMember; "
+        "push \"l\"; getVariable; push 1, \"Selection\"; getVariable; push \"addListener\"; callMethod; pop; "
+        "push \"a\"; getVariable; push \"onPress\"; function () { push \"press, focus \"; push 0, \"Selection\"; "
+        "getVariable; push \"getFocus\"; callMethod; add2; trace }; setMember; "
+        "push 0, \"a\"; getVariable; push \"stop\"; callMethod; pop"));
+    s.log.lines.clear();
+    const QPointF inside(2100, 1100);
+    s.stage->pointerMove(inside);
+    s.stage->pointerPress(inside);
+    s.stage->pointerRelease(inside);
+    s.stage->pointerPress(inside);
+    s.stage->pointerRelease(inside);
+    EXPECT_EQ(s.log.joined(), "unload or down\nfocus to a\npress, focus _level0.a\nunload or down\npress, focus _level0.a")
+        << "the focus moves once";
+}
+
 TEST(ClipEvents, UseHandCursorFalseKeepsTheArrowButNotTheEvents)
 {
     ScriptedStage s(eventMovie(
