@@ -247,8 +247,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "push 0, \"deep\"; getVariable; push \"removeMovieClip\"; callMethod; pop; "
                  "push \"deep\"; getVariable; typeOf; trace; "
                  "push 1048576, \"over\", 2, \"_root\"; getVariable; push \"createEmptyMovieClip\"; callMethod; "
+                 "typeOf; trace; "
+                 "push -16384, \"low\", 2, \"_root\"; getVariable; push \"createEmptyMovieClip\"; callMethod; "
+                 "push 0; stackSwap; push \"getDepth\"; callMethod; trace; "
+                 "push -16385, \"under\", 2, \"_root\"; getVariable; push \"createEmptyMovieClip\"; callMethod; "
                  "typeOf; trace",
-                 "913001\nfield\n913002\nundefined\nundefined"}),
+                 "913001\nfield\n913002\nundefined\nundefined\n-16384\nundefined"}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
