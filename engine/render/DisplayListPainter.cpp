@@ -134,7 +134,7 @@ void DisplayListPainter::paintList(const timeline::DisplayList& list, const QTra
     // clip together. The painter's own state stack keeps what an outer list
     // clipped in force.
     struct ActiveMask {
-        std::uint16_t clipDepth;
+        timeline::Depth clipDepth;
         QPainterPath area;
     };
     std::vector<ActiveMask> masks;
@@ -154,7 +154,7 @@ void DisplayListPainter::paintList(const timeline::DisplayList& list, const QTra
     };
     for (std::size_t i = 0; i < list.size(); ++i) {
         const timeline::Instance& instance = list.instanceAt(i);
-        const std::uint16_t depth = list.depthAt(i);
+        const timeline::Depth depth = list.depthAt(i);
         masksChanged |= std::erase_if(masks, [depth](const ActiveMask& m) { return m.clipDepth < depth; }) > 0;
         const std::uint16_t clipDepth = instance.placement.clipDepth;
         if (clipDepth != 0) {

@@ -73,7 +73,7 @@ Object* DisplayBinding::loadLevel(int level, std::shared_ptr<const model::Movie>
         return nullptr;
     driver_->adopt(std::move(loaded));
     anyLoaded_ = true;
-    Object* clip = insert(rootObject_, std::uint16_t(kFirstLevelDepth + level), std::move(*made));
+    Object* clip = insert(rootObject_, timeline::Depth(kFirstLevelDepth + level), std::move(*made));
     showFirstFrame(clip);
     return clip;
 }
@@ -84,7 +84,7 @@ Object* DisplayBinding::levelObject(int level)
         return rootObject_;
     if (level < 0 || level > kMaxLevel)
         return nullptr;
-    return childAt(rootObject_, std::uint16_t(kFirstLevelDepth + level));
+    return childAt(rootObject_, timeline::Depth(kFirstLevelDepth + level));
 }
 
 std::optional<int> DisplayBinding::levelOf(Object* clip)

@@ -135,7 +135,7 @@ std::optional<DisplayBinding::Clip> DisplayBinding::resolve(Object* clip)
     return found;
 }
 
-Object* DisplayBinding::track(std::uint32_t serial, Object* parent, std::uint16_t depth, const char* className)
+Object* DisplayBinding::track(std::uint32_t serial, Object* parent, timeline::Depth depth, const char* className)
 {
     auto [it, inserted] = bySerial_.try_emplace(serial, nullptr);
     if (inserted) {
@@ -188,7 +188,7 @@ bool DisplayBinding::bindBySearch(Object* clip, std::uint32_t serial)
 {
     if (!root_)
         return false;
-    std::vector<std::uint16_t> path;
+    std::vector<timeline::Depth> path;
     std::function<bool(const timeline::TimelineState&)> search = [&](const timeline::TimelineState& state) {
         const timeline::DisplayList& list = state.displayList;
         for (std::size_t i = 0; i < list.size(); ++i) {
@@ -211,7 +211,7 @@ bool DisplayBinding::bindBySearch(Object* clip, std::uint32_t serial)
     return true;
 }
 
-Object* DisplayBinding::childAt(Object* parent, std::uint16_t depth)
+Object* DisplayBinding::childAt(Object* parent, timeline::Depth depth)
 {
     std::optional<Clip> clip = resolve(parent);
     if (!clip || !clip->state)
@@ -420,7 +420,7 @@ void DisplayBinding::construct(Object* clip, const timeline::Instance& instance)
     }
 }
 
-void DisplayBinding::attachBitmap(Object* clip, std::uint16_t depth, std::shared_ptr<timeline::BitmapPixels> pixels)
+void DisplayBinding::attachBitmap(Object* clip, timeline::Depth depth, std::shared_ptr<timeline::BitmapPixels> pixels)
 {
     std::optional<Clip> where = resolve(clip);
     if (!where || !where->state || !pixels)
@@ -454,7 +454,7 @@ void DisplayBinding::refreshBitmaps()
     }
 }
 
-Object* DisplayBinding::insert(Object* parent, std::uint16_t depth, timeline::Instance instance)
+Object* DisplayBinding::insert(Object* parent, timeline::Depth depth, timeline::Instance instance)
 {
     std::optional<Clip> where = resolve(parent);
     if (!where || !where->state)
@@ -471,7 +471,7 @@ Object* DisplayBinding::insert(Object* parent, std::uint16_t depth, timeline::In
     return track(serial, parent, depth, className);
 }
 
-bool DisplayBinding::moveToDepth(Object* clip, std::uint16_t depth)
+bool DisplayBinding::moveToDepth(Object* clip, timeline::Depth depth)
 {
     std::optional<Clip> found = resolve(clip);
     if (!found || !found->instance || found->depth == depth)
@@ -480,7 +480,7 @@ bool DisplayBinding::moveToDepth(Object* clip, std::uint16_t depth)
     if (!parent || !parent->state)
         return false;
     timeline::DisplayList& list = parent->state->displayList;
-    const std::uint16_t from = found->depth;
+    const timeline::Depth from = found->depth;
     std::shared_ptr<timeline::Instance> moving = list.take(from);
     std::shared_ptr<timeline::Instance> other = list.take(depth);
     // Swapped objects leave their timeline's hands.

@@ -10,6 +10,7 @@
 #include "StageView.h"
 #include "Value.h"
 #include "model/Placement.h"
+#include "timeline/DisplayList.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -52,6 +53,8 @@ class Vm;
 
 // Script depths (what getDepth() says) sit this far below placement depths.
 constexpr int kScriptDepthOffset = 16384;
+// The highest depth scripts may make or remove clips at.
+constexpr int kMaxScriptDepth = 1048575;
 
 
 class DisplayBinding {
@@ -74,7 +77,7 @@ public:
         timeline::Instance* instance = nullptr;
         int level = 0;
         Object* parent = nullptr;
-        std::uint16_t depth = 0;
+        timeline::Depth depth = 0;
     };
     std::optional<Clip> resolve(Object* clip);
     bool isRoot(Object* clip) const { return clip && clip == rootObject_; }
@@ -84,7 +87,7 @@ public:
     // being made) gets an object that binds once it is placed.
     Object* objectOf(const timeline::Instance* instance);
     // The object of the instance at 'depth' of 'parent''s list.
-    Object* childAt(Object* parent, std::uint16_t depth);
+    Object* childAt(Object* parent, timeline::Depth depth);
     bool childNamed(Object* clip, std::string_view name, Value& out);
 
     // The DoAction code of one frame of the clip's timeline, named by its
@@ -100,10 +103,10 @@ public:
     void remove(Object* clip);
     // Places 'instance' at 'depth' of the parent clip, replacing whatever is
     // there; returns its object. Its first frame waits for showFirstFrame.
-    Object* insert(Object* parent, std::uint16_t depth, timeline::Instance instance);
+    Object* insert(Object* parent, timeline::Depth depth, timeline::Instance instance);
     void showFirstFrame(Object* clip);
     // Exchanges the depths of a clip and whatever sits at 'depth'.
-    bool moveToDepth(Object* clip, std::uint16_t depth);
+    bool moveToDepth(Object* clip, timeline::Depth depth);
     std::shared_ptr<const model::Character> emptyClip();
 
     // Classes bound to exported symbols (Object.registerClass): false when
@@ -197,7 +200,7 @@ public:
 
     // attachBitmap: shows the pixels at 'depth' of 'clip', replacing what
     // is there; what scripts change in them shows from the end of the step.
-    void attachBitmap(Object* clip, std::uint16_t depth, std::shared_ptr<timeline::BitmapPixels> pixels);
+    void attachBitmap(Object* clip, timeline::Depth depth, std::shared_ptr<timeline::BitmapPixels> pixels);
 
     // setMask: 'mask' (null: none) masks 'clip' and is no longer drawn.
     void setMask(Object* clip, Object* mask);
@@ -251,7 +254,7 @@ private:
     struct Link {
         std::uint32_t serial = 0;
         Object* parent = nullptr; // null: the root
-        std::uint16_t depth = 0;
+        timeline::Depth depth = 0;
         bool bound = false;
     };
     struct DeferredGoto {
@@ -268,7 +271,7 @@ private:
     struct WalkStep {
         const timeline::Instance& child;
         Object* parent;
-        std::uint16_t depth;
+        timeline::Depth depth;
         const QTransform& toStage;
     };
     enum class WalkNext { Over, Into, Stop };
@@ -280,7 +283,7 @@ private:
                           const std::function<void(Object*)>& stoppedIn = {});
     // 'className' names the global class whose prototype a new object
     // takes; null keeps the clip prototype.
-    Object* track(std::uint32_t serial, Object* parent, std::uint16_t depth, const char* className = nullptr);
+    Object* track(std::uint32_t serial, Object* parent, timeline::Depth depth, const char* className = nullptr);
     // The class of the object a script sees for an instance that is not a
     // clip (text fields, videos); null for clips.
     static const char* classOf(const timeline::Instance& instance);
@@ -343,7 +346,7 @@ private:
         std::shared_ptr<timeline::BitmapPixels> pixels;
         std::uint64_t version = 0;
         Object* parent = nullptr;
-        std::uint16_t depth = 0;
+        timeline::Depth depth = 0;
     };
     std::unordered_map<std::uint32_t, ShownBitmap> shownBitmaps_;
     Object* hovered_ = nullptr;

@@ -191,7 +191,7 @@ bool DisplayBinding::walkTopmostFirst(const std::function<WalkNext(const WalkSte
                 if (!child.character || child.runtime.hidden || child.placement.clipDepth)
                     continue;
                 const QTransform childToStage = child.placement.matrix * toStage;
-                const std::uint16_t depth = list.depthAt(i);
+                const timeline::Depth depth = list.depthAt(i);
                 switch (step({child, parent, depth, childToStage})) {
                 case WalkNext::Over: continue;
                 case WalkNext::Stop: return true;
@@ -339,6 +339,10 @@ void DisplayBinding::input(const timeline::ScriptInput& event)
         pressed_ = over;
         hovered_ = over;
         if (over) {
+            // The pressed clip has the focus before its handler runs; a
+            // button that cannot hold it takes it from a field all the same.
+            if (!fields_->setFocus(over))
+                fields_->setFocus(nullptr);
             showButtonFrame(over, kDownFrame);
             fire(over, ClipPress, "onPress");
         }

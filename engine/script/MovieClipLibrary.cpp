@@ -25,8 +25,6 @@ namespace engine::script {
 namespace {
 
 constexpr double kTwipsPerPixel = 20.0;
-// A script depth that fits a placement depth.
-constexpr int kMaxScriptDepth = 0xFFFF - kScriptDepthOffset;
 // What getBounds gives for a clip without content: 0x7FFFFFF twips.
 constexpr double kEmptyBoundsPixels = 6710886.35;
 
@@ -294,14 +292,14 @@ int scriptDepthOf(const Clip& clip)
     return int(clip.depth) - kScriptDepthOffset;
 }
 
-std::optional<std::uint16_t> placementDepth(double scriptDepth)
+std::optional<timeline::Depth> placementDepth(double scriptDepth)
 {
     if (std::isnan(scriptDepth))
         return std::nullopt;
     const double depth = std::trunc(scriptDepth) + kScriptDepthOffset;
-    if (depth < 1 || depth > 0xFFFF)
+    if (depth < 0 || depth > kMaxScriptDepth + kScriptDepthOffset)
         return std::nullopt;
-    return std::uint16_t(depth);
+    return timeline::Depth(depth);
 }
 
 Value getDepth(CallContext& c)
@@ -327,7 +325,7 @@ Value getNextHighestDepth(CallContext& c)
 Value getInstanceAtDepth(CallContext& c)
 {
     std::optional<Clip> clip = thisClip(c);
-    std::optional<std::uint16_t> depth = placementDepth(c.vm.toNumber(c.arg(0)));
+    std::optional<timeline::Depth> depth = placementDepth(c.vm.toNumber(c.arg(0)));
     if (!clip || !clip->state || !depth || !clip->state->displayList.find(*depth))
         return {};
     Object* child = c.vm.display()->childAt(c.thisObject(), *depth);
@@ -351,7 +349,7 @@ Value makeChild(CallContext& c, Object* parent, std::uint16_t characterId,
 {
     DisplayBinding* display = c.vm.display();
     std::optional<Clip> where = clipOf(c, parent);
-    std::optional<std::uint16_t> depth = placementDepth(c.vm.toNumber(depthValue));
+    std::optional<timeline::Depth> depth = placementDepth(c.vm.toNumber(depthValue));
     if (!display || !where || !where->state || !depth)
         return {};
     model::Placement placement = like ? *like : model::Placement{};
@@ -400,7 +398,7 @@ Value attachBitmap(CallContext& c)
 {
     DisplayBinding* display = c.vm.display();
     Object* bitmap = c.arg(0).asObject();
-    std::optional<std::uint16_t> depth = placementDepth(c.vm.toNumber(c.arg(1)));
+    std::optional<timeline::Depth> depth = placementDepth(c.vm.toNumber(c.arg(1)));
     if (display && display->attached() && bitmap && bitmap->pixels && depth)
         display->attachBitmap(c.thisObject(), *depth, bitmap->pixels);
     return {};
@@ -438,7 +436,7 @@ Value swapDepths(CallContext& c)
     std::optional<Clip> clip = thisClip(c);
     if (!clip || !clip->instance)
         return {};
-    std::optional<std::uint16_t> depth;
+    std::optional<timeline::Depth> depth;
     if (Object* other = c.arg(0).asObject(); other && other->kind == ObjectKind::Clip) {
         std::optional<Clip> target = clipOf(c, other);
         if (!target || !target->instance || target->parent != clip->parent)

@@ -22,10 +22,10 @@ class Object;
 class Vm;
 
 // The first placement depth of the root's list that levels take: level N
-// sits at this depth plus N, above anything the root's timeline places and
-// below the script depths movies reach in practice.
-constexpr int kFirstLevelDepth = 0xFF00;
-constexpr int kMaxLevel = 0xFFFF - kFirstLevelDepth;
+// sits at this depth plus N, above anything the root's timeline or its
+// scripts place.
+constexpr int kFirstLevelDepth = 0x200000;
+constexpr int kMaxLevel = 0xFF;
 
 // The number in "_level3" (any case); nothing for other names.
 std::optional<int> levelNumber(std::string_view name);

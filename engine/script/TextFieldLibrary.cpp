@@ -492,7 +492,7 @@ Value createTextField(CallContext& c)
         return {};
     std::optional<DisplayBinding::Clip> where = display->resolve(c.thisObject());
     const double depth = std::trunc(c.vm.toNumber(c.arg(1))) + kScriptDepthOffset;
-    if (!where || !where->state || !(depth >= 1 && depth <= 0xFFFF))
+    if (!where || !where->state || !(depth >= 0 && depth <= kMaxScriptDepth + kScriptDepthOffset))
         return {};
     auto field = std::make_shared<model::EditText>(0);
     const double x = c.vm.toNumber(c.arg(2)), y = c.vm.toNumber(c.arg(3));
@@ -510,7 +510,7 @@ Value createTextField(CallContext& c)
         display->driver()->instantiate(0, where->level, placement, std::move(field));
     if (!made)
         return {};
-    Object* object = display->insert(c.thisObject(), std::uint16_t(depth), std::move(*made));
+    Object* object = display->insert(c.thisObject(), timeline::Depth(depth), std::move(*made));
     return c.vm.version() >= 8 && object ? Value::object(object) : Value();
 }
 

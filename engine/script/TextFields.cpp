@@ -285,9 +285,15 @@ bool TextFields::setFocus(Object* field)
     timeline::Instance* next = nullptr;
     if (field) {
         std::optional<DisplayBinding::Clip> found = display_.resolve(field);
-        if (!found || !found->instance || !focusable(*found->instance, false))
+        if (!found || !found->instance)
             return false;
-        next = found->instance;
+        // A clip takes the focus too (components track it); only a field
+        // gets a caret.
+        const bool clip = found->instance->isSprite() && !found->instance->runtime.hidden;
+        if (!clip && !focusable(*found->instance, false))
+            return false;
+        if (!clip)
+            next = found->instance;
     }
     Object* old = focus_;
     if (timeline::Instance* before = focusedInstance()) {
@@ -411,7 +417,9 @@ bool TextFields::pointerDown(QPointF stagePoint)
     if (clip && clip->instance && followLink(hit, *clip->instance, stagePoint))
         return true;
     if (!clip || !clip->instance || !focusable(*clip->instance, false)) {
-        setFocus(nullptr);
+        // A clip acting as a button takes the focus itself as it is pressed.
+        if (!display_.buttonAt(stagePoint))
+            setFocus(nullptr);
         return false;
     }
     setFocus(hit);

@@ -72,7 +72,7 @@ public:
     ScrollMark markScroll(Object* field) const;
     void announceScroll(const ScrollMark& before);
 
-    // Focus: a field's object, or null.
+    // Focus: a field's or a clip's object, or null.
     Object* focus() const { return focus_; }
     // Moves the focus (null clears it); the caret selects all of a newly
     // focused field. Returns false when 'field' cannot take it.

@@ -76,7 +76,7 @@ bool hitsButton(const model::Movie& movie, const model::Button& button, const QT
 
 // Depths from the list down to the topmost button hit, innermost last.
 bool findHit(const model::Movie& movie, const ScriptHost* scripts, const DisplayList& list, const QTransform& toStage,
-             QPointF point, int nesting, std::vector<std::uint16_t>& depths, std::uint16_t& characterId)
+             QPointF point, int nesting, std::vector<Depth>& depths, std::uint16_t& characterId)
 {
     if (nesting > 64)
         return false;
@@ -116,8 +116,8 @@ bool waitsFor(const Instance& instance, int typed)
 }
 
 // The depths down to every button on stage with actions for the key.
-void collectKeyed(const DisplayList& list, int typed, int nesting, std::vector<std::uint16_t>& depths,
-                  std::vector<std::pair<std::vector<std::uint16_t>, std::uint16_t>>& out)
+void collectKeyed(const DisplayList& list, int typed, int nesting, std::vector<Depth>& depths,
+                  std::vector<std::pair<std::vector<Depth>, std::uint16_t>>& out)
 {
     if (nesting > 64)
         return;
@@ -254,8 +254,8 @@ bool ButtonTracker::keyPress(TimelineState& root, const model::Timeline& rootTim
     if (typed == 0 || driver.movie().actionScript3)
         return false;
     // Found before any runs: the actions may change what is on stage.
-    std::vector<std::pair<std::vector<std::uint16_t>, std::uint16_t>> keyed;
-    std::vector<std::uint16_t> depths;
+    std::vector<std::pair<std::vector<Depth>, std::uint16_t>> keyed;
+    std::vector<Depth> depths;
     collectKeyed(root.displayList, typed, 0, depths, keyed);
     bool ran = false;
     for (const auto& [at, characterId] : keyed) {

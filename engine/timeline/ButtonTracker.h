@@ -46,7 +46,7 @@ public:
 private:
     // A button found by the depths leading to it from the root.
     struct Path {
-        std::vector<std::uint16_t> depths;
+        std::vector<Depth> depths;
         std::uint16_t characterId = 0;
         friend bool operator==(const Path&, const Path&) = default;
     };

@@ -6,16 +6,16 @@
 
 namespace engine::timeline {
 
-std::vector<DisplayList::Entry>::iterator DisplayList::lowerBound(std::uint16_t depth)
+std::vector<DisplayList::Entry>::iterator DisplayList::lowerBound(Depth depth)
 {
     return std::lower_bound(m_entries.begin(), m_entries.end(), depth,
-                            [](const Entry& e, std::uint16_t d) { return e.first < d; });
+                            [](const Entry& e, Depth d) { return e.first < d; });
 }
 
-std::vector<DisplayList::Entry>::const_iterator DisplayList::lowerBound(std::uint16_t depth) const
+std::vector<DisplayList::Entry>::const_iterator DisplayList::lowerBound(Depth depth) const
 {
     return std::lower_bound(m_entries.begin(), m_entries.end(), depth,
-                            [](const Entry& e, std::uint16_t d) { return e.first < d; });
+                            [](const Entry& e, Depth d) { return e.first < d; });
 }
 
 void DisplayList::own(Entry& entry)
@@ -30,13 +30,13 @@ Instance& DisplayList::mutableInstanceAt(std::size_t index)
     return *m_entries[index].second;
 }
 
-const Instance* DisplayList::find(std::uint16_t depth) const
+const Instance* DisplayList::find(Depth depth) const
 {
     auto it = lowerBound(depth);
     return it != m_entries.end() && it->first == depth ? it->second.get() : nullptr;
 }
 
-Instance* DisplayList::findMutable(std::uint16_t depth)
+Instance* DisplayList::findMutable(Depth depth)
 {
     auto it = lowerBound(depth);
     if (it == m_entries.end() || it->first != depth)
@@ -45,12 +45,12 @@ Instance* DisplayList::findMutable(std::uint16_t depth)
     return it->second.get();
 }
 
-bool DisplayList::insert(std::uint16_t depth, Instance instance)
+bool DisplayList::insert(Depth depth, Instance instance)
 {
     return insertShared(depth, std::make_shared<Instance>(std::move(instance)));
 }
 
-bool DisplayList::insertShared(std::uint16_t depth, std::shared_ptr<Instance> instance)
+bool DisplayList::insertShared(Depth depth, std::shared_ptr<Instance> instance)
 {
     auto it = lowerBound(depth);
     if (it != m_entries.end() && it->first == depth)
@@ -59,7 +59,7 @@ bool DisplayList::insertShared(std::uint16_t depth, std::shared_ptr<Instance> in
     return true;
 }
 
-bool DisplayList::remove(std::uint16_t depth)
+bool DisplayList::remove(Depth depth)
 {
     auto it = lowerBound(depth);
     if (it == m_entries.end() || it->first != depth)
@@ -68,7 +68,7 @@ bool DisplayList::remove(std::uint16_t depth)
     return true;
 }
 
-std::shared_ptr<Instance> DisplayList::take(std::uint16_t depth)
+std::shared_ptr<Instance> DisplayList::take(Depth depth)
 {
     auto it = lowerBound(depth);
     if (it == m_entries.end() || it->first != depth)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <variant>
 
 namespace engine::timeline {
@@ -18,6 +19,19 @@ const model::Sprite* asSprite(const Instance& instance)
 {
     return instance.isSprite() ? static_cast<const model::Sprite*>(instance.character.get()) : nullptr;
 }
+
+// Adds to a counter for the length of a scope.
+class CountScope {
+public:
+    CountScope(int& counter, int by) : m_counter(counter), m_by(by) { m_counter += m_by; }
+    ~CountScope() { m_counter -= m_by; }
+    CountScope(const CountScope&) = delete;
+    CountScope& operator=(const CountScope&) = delete;
+
+private:
+    int& m_counter;
+    int m_by;
+};
 
 bool sameLabel(std::string_view a, std::string_view b)
 {
@@ -168,14 +182,72 @@ void TimelineDriver::start(TimelineState& state, const model::Timeline& timeline
 {
     state = {};
     runInitActions(state, timeline, 0, level, owner);
-    applyFrameTags(state, timeline, 0, level);
-    // Scripts construct a new sprite now: its first frame's children are
-    // there for the constructor, its actions have not run.
-    if (owner && m_hosts.scripts && m_rebuilding == 0 && !movieOf(timeline).actionScript3)
-        m_hosts.scripts->built(*owner);
+    const bool live = owner && m_rebuilding == 0;
+    // A sprite placed while its parent's first frame is built waits for the
+    // parent: the parent's constructor runs first and already finds it.
+    const bool waits = live && m_buildingFirstFrames > 0;
+    {
+        const CountScope building(m_buildingFirstFrames, live ? 1 : 0);
+        applyFrameTags(state, timeline, 0, level);
+    }
+    if (waits) {
+        m_waitingFirstFrames.insert(owner->serial);
+        return;
+    }
+    if (live)
+        constructTree(*owner);
+    enterFirstFrame(state, timeline, level, owner);
+}
+
+void TimelineDriver::constructTree(Instance& sprite)
+{
+    // Scripts construct a sprite once its first frame's children are there,
+    // parents before children, and before any of their actions run.
+    if (m_hosts.scripts && !movieOf(asSprite(sprite)->timeline).actionScript3)
+        m_hosts.scripts->built(sprite);
+    visitWaiting(sprite.nested.displayList, [this](Instance& child, int) { constructTree(child); }, 0);
+}
+
+void TimelineDriver::enterFirstFrame(TimelineState& state, const model::Timeline& timeline, int level,
+                                     Instance* owner)
+{
+    // The children's first frames run before their parent's, as when each
+    // child is placed on its own.
+    visitWaiting(
+        state.displayList,
+        [this](Instance& child, int childLevel) {
+            m_waitingFirstFrames.erase(child.serial);
+            enterFirstFrame(child.nested, asSprite(child)->timeline, childLevel, &child);
+        },
+        level + 1);
     if (FrameEventSink* events = soundEventsOf(timeline))
         events->frameEntered(keyOf(owner), timeline, 0);
     runFrameActions(state, timeline, level, owner);
+}
+
+void TimelineDriver::visitWaiting(DisplayList& list, const std::function<void(Instance&, int)>& visit,
+                                  int childLevel)
+{
+    // Nothing waits in most trees: leave their shared objects unshared.
+    if (m_waitingFirstFrames.empty())
+        return;
+    // Scripts run by 'visit' may add or remove objects: look each one up again
+    // by its depth and serial.
+    std::vector<std::pair<Depth, std::uint32_t>> candidates;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Instance& child = list.instanceAt(i);
+        if (m_waitingFirstFrames.contains(child.serial) || (child.isButton() && !child.nested.displayList.empty()))
+            candidates.emplace_back(list.depthAt(i), child.serial);
+    }
+    for (const auto& [depth, serial] : candidates) {
+        Instance* child = list.findMutable(depth);
+        if (!child || child->serial != serial)
+            continue;
+        if (child->isButton())
+            visitWaiting(child->nested.displayList, visit, childLevel + 1);
+        else if (m_waitingFirstFrames.contains(serial))
+            visit(*child, childLevel);
+    }
 }
 
 std::unique_ptr<TimelineControl> TimelineDriver::control(TimelineState& state, const model::Timeline& timeline,
@@ -429,6 +501,8 @@ bool TimelineDriver::runActions(TimelineState& state, const model::Timeline& tim
 {
     if (!m_hosts.scripts)
         return false;
+    // What a script places is no part of the first frame being built around it.
+    const CountScope scripting(m_buildingFirstFrames, -m_buildingFirstFrames);
     ScriptedTimeline control(*this, state, timeline, level, owner);
     ScriptCall call;
     call.source = source;

@@ -7,11 +7,14 @@
 #include "model/Movie.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -137,6 +140,15 @@ private:
     // symbols apply to those objects. True when they moved the playhead.
     bool runInitActions(TimelineState& state, const model::Timeline& timeline, int frame, int level, Instance* owner);
     bool runActionsOnce(TimelineState& state, const model::Timeline& timeline, int level, Instance* owner);
+    // Construction of a new sprite and of the children waiting in it.
+    void constructTree(Instance& sprite);
+    // The first frame of a new timeline shows: its waiting children's first,
+    // then its own (sound and actions).
+    void enterFirstFrame(TimelineState& state, const model::Timeline& timeline, int level, Instance* owner);
+    // Calls 'visit' with each waiting sprite in 'list' (and in the buttons
+    // on it) and the level of its own timeline, 'childLevel' for the list's
+    // own objects.
+    void visitWaiting(DisplayList& list, const std::function<void(Instance&, int)>& visit, int childLevel);
 
     const model::Movie& m_movie;
     PlayerLimits m_limits;
@@ -145,6 +157,10 @@ private:
     std::size_t m_budget = 0;
     std::uint32_t m_nextSerial = 0;
     int m_rebuilding = 0;
+    // While above zero, a new sprite's first frame is being built, and the
+    // sprites placed inside it wait (by serial) until it is constructed.
+    int m_buildingFirstFrames = 0;
+    std::unordered_set<std::uint32_t> m_waitingFirstFrames;
     // Main-timeline frames whose init actions ran, per movie's main timeline.
     std::set<std::pair<const model::Timeline*, int>> m_initialisedFrames;
     std::vector<std::shared_ptr<const LoadedMovie>> m_adopted;

@@ -237,7 +237,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "push \"e\"; getVariable; push 1, \"a\"; getVariable; push \"swapDepths\"; callMethod; pop; "
                  "push 0, \"a\"; getVariable; push \"getDepth\"; callMethod; trace; "
                  "push 0, \"e\"; getVariable; push \"getDepth\"; callMethod; trace",
-                 "3\n-16383"}),
+                 "3\n-16383"},
+        ClipCase{"DepthsFarAboveTheTimelinesHoldClipsAndFields",
+                 "push 913001, \"deep\", 2, \"_root\"; getVariable; push \"createEmptyMovieClip\"; callMethod; pop; "
+                 "push 0, 0, 0, 0, 913002, \"field\", 6, \"deep\"; getVariable; push \"createTextField\"; "
+                 "callMethod; pop; push 0, \"deep\"; getVariable; push \"getDepth\"; callMethod; trace; "
+                 "push \"deep.field\"; getVariable; push \"_name\"; getMember; trace; "
+                 "push 0, \"_root\"; getVariable; push \"getNextHighestDepth\"; callMethod; trace; "
+                 "push 0, \"deep\"; getVariable; push \"removeMovieClip\"; callMethod; pop; "
+                 "push \"deep\"; getVariable; typeOf; trace; "
+                 "push 1048576, \"over\", 2, \"_root\"; getVariable; push \"createEmptyMovieClip\"; callMethod; "
+                 "typeOf; trace; "
+                 "push -16384, \"low\", 2, \"_root\"; getVariable; push \"createEmptyMovieClip\"; callMethod; "
+                 "push 0; stackSwap; push \"getDepth\"; callMethod; trace; "
+                 "push -16385, \"under\", 2, \"_root\"; getVariable; push \"createEmptyMovieClip\"; callMethod; "
+                 "typeOf; trace",
+                 "913001\nfield\n913002\nundefined\nundefined\n-16384\nundefined"}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -352,6 +367,33 @@ TEST(ClipScriptClasses, InitActionsBindClassesBeforeTheirFrameIsPlaced)
         {Clip, model::shareActions(registration)});
     ScriptedStage s(b.build());
     EXPECT_EQ(s.log.joined(), "made c\ntrue");
+}
+
+TEST(ClipScriptClasses, NestedClassesAreConstructedParentFirstThenTheFirstFramesRunChildrenFirst)
+{
+    // Component frameworks rely on it: the parent's constructor finds its
+    // children placed, sets up what they register with, and only then do
+    // the children's constructors run.
+    MovieBuilder b;
+    b.addRect(Box, QRectF(0, 0, 200, 200), {255, 0, 0, 255});
+    b.addSprite(Inner, {{placeAt(1, Box), script("push \"kid frame\"; trace")}});
+    b.addSprite(Clip, {{named(1, Inner, "kid"), script("push \"outer frame\"; trace")}});
+    b.setRoot({{named(1, Clip, "c"), named(2, Clip, "d")}});
+    b.movie().exports["outerLink"] = Clip;
+    b.movie().exports["kidLink"] = Inner;
+    const auto registration = assembleActions(R"(
+        function Outer() { push "outer ctor finds "; push "this"; getVariable; push "kid"; getMember;
+                           push "_name"; getMember; add2; trace
+                           push "this"; getVariable; push "listeners", 0; initArray; setMember }
+        function Kid() { push "kid ctor finds listeners: "; push "this"; getVariable; push "_parent"; getMember;
+                         push "listeners"; getMember; typeOf; add2; trace }
+        push "Outer"; getVariable; push "outerLink", 2, "Object"; getVariable; push "registerClass"; callMethod; pop
+        push "Kid"; getVariable; push "kidLink", 2, "Object"; getVariable; push "registerClass"; callMethod; pop)");
+    b.movie().root.frames[0].initActions.push_back(
+        {Clip, std::make_shared<const std::vector<std::uint8_t>>(registration)});
+    ScriptedStage s(b.build());
+    const std::string one = "outer ctor finds kid\nkid ctor finds listeners: object\nkid frame\nouter frame";
+    EXPECT_EQ(s.log.joined(), one + "\n" + one) << s.diagnostics.messages.size() << " diagnostics";
 }
 
 TEST(ClipScriptGotos, ScriptMadeClipsAndScriptedClipsOutliveGotos)
@@ -560,6 +602,28 @@ TEST(ClipEvents, ClipsWithPointerHandlersActAsButtons)
     s.stage->pointerRelease(outside);
     EXPECT_EQ(s.log.joined(), "over\nunload or down\nrelease\nunload or down\noutside");
     EXPECT_FALSE(s.stage->pointerOverButton());
+}
+
+TEST(ClipEvents, APressedClipButtonHasTheFocusBeforeItsHandlerRuns)
+{
+    // Components learn they were clicked from the focus moving to them.
+    ScriptedStage s(eventMovie(
+        "push \"l\", 0; initObject; setVariable; "
+        "push \"l\"; getVariable; push \"onSetFocus\"; function (old, now) { push \"focus to \"; push \"now\"; "
+        "getVariable; push \"_name\"; getMember; add2; trace }; setMember; "
+        "push \"l\"; getVariable; push 1, \"Selection\"; getVariable; push \"addListener\"; callMethod; pop; "
+        "push \"a\"; getVariable; push \"onPress\"; function () { push \"press, focus \"; push 0, \"Selection\"; "
+        "getVariable; push \"getFocus\"; callMethod; add2; trace }; setMember; "
+        "push 0, \"a\"; getVariable; push \"stop\"; callMethod; pop"));
+    s.log.lines.clear();
+    const QPointF inside(2100, 1100);
+    s.stage->pointerMove(inside);
+    s.stage->pointerPress(inside);
+    s.stage->pointerRelease(inside);
+    s.stage->pointerPress(inside);
+    s.stage->pointerRelease(inside);
+    EXPECT_EQ(s.log.joined(), "unload or down\nfocus to a\npress, focus _level0.a\nunload or down\npress, focus _level0.a")
+        << "the focus moves once";
 }
 
 TEST(ClipEvents, UseHandCursorFalseKeepsTheArrowButNotTheEvents)
