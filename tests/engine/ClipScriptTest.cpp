@@ -390,7 +390,7 @@ TEST(ClipScriptClasses, NestedClassesAreConstructedParentFirstThenTheFirstFrames
         push "Outer"; getVariable; push "outerLink", 2, "Object"; getVariable; push "registerClass"; callMethod; pop
         push "Kid"; getVariable; push "kidLink", 2, "Object"; getVariable; push "registerClass"; callMethod; pop)");
     b.movie().root.frames[0].initActions.push_back(
-        {Clip, std::make_shared<const std::vector<std::uint8_t>>(registration)});
+        {Clip, model::shareActions(registration)});
     ScriptedStage s(b.build());
     const std::string one = "outer ctor finds kid\nkid ctor finds listeners: object\nkid frame\nouter frame";
     EXPECT_EQ(s.log.joined(), one + "\n" + one) << s.diagnostics.messages.size() << " diagnostics";
