@@ -406,7 +406,7 @@ void DisplayListPainter::paintContent(const timeline::Instance& instance, const 
         const model::EditText& field = *timeline::fieldLook(instance);
         if (field.autoSize != model::FieldAutoSize::None
             || instanceToDevice.mapRect(field.bounds).adjusted(-2, -2, 2, 2).intersects(m_visible))
-            paintEditText(m_painter, timeline::fieldStateOf(instance), instanceToDevice, cx, m_caretShown);
+            paintEditText(m_painter, timeline::fieldStateOf(instance), instanceToDevice, cx, m_caretShown, m_cache);
         break;
     }
     case model::CharacterKind::Video: {
