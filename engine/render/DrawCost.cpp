@@ -35,6 +35,9 @@ struct Estimate {
     double cost = 0;
     int objects = 0;
     bool keepable = true;
+    // On a layer of its own, what blends inside blends within the layer,
+    // in the picture as when drawn.
+    bool isolated = false;
 };
 
 double visibleArea(const QRectF& bounds, const QTransform& toDevice, const QRectF& visible)
@@ -88,7 +91,7 @@ void add(const timeline::Instance& instance, const QTransform& toDevice, const Q
         return;
     }
     const io::BlendMode mode = io::blendModeFromStored(instance.placement.blendMode);
-    if (mode != io::BlendMode::Normal && mode != io::BlendMode::Layer) {
+    if (!estimate.isolated && mode != io::BlendMode::Normal && mode != io::BlendMode::Layer) {
         estimate.keepable = false;
         return;
     }
@@ -134,11 +137,12 @@ void add(const timeline::Instance& instance, const QTransform& toDevice, const Q
 } // namespace
 
 bool worthKeeping(const timeline::Instance& instance, const QTransform& instanceToDevice, const QRect& pictureArea,
-                  RenderCache& cache)
+                  RenderCache& cache, Surface surface)
 {
     if (pictureArea.isEmpty())
         return false;
     Estimate estimate;
+    estimate.isolated = surface == Surface::OwnLayer;
     add(instance, instanceToDevice, QRectF(pictureArea), cache, estimate);
     const double pictureCost = double(pictureArea.width()) * pictureArea.height();
     return estimate.keepable && estimate.cost >= KeepRatio * pictureCost
