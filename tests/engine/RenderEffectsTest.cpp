@@ -358,6 +358,29 @@ TEST(RenderEffects, StillBlendedLayerIsKeptAndBlendedOverWhatIsBelowNow)
     }
 }
 
+// Glyphs large in the view cost a fill of their own each, row by row: a
+// still line of them is costly enough to keep.
+TEST(RenderEffects, StillLargeTextIsKept)
+{
+    SwfWriter w = stage();
+    w.rawTag(48, defineFont2(1, "Box", {{.code = 'A'}}));
+    TextRecordDesc line{.fontId = 1, .height = tw(50), .color = Color{255, 255, 255, 255}, .x = 0, .y = 0, .glyphs = {}};
+    for (int i = 0; i < 6; ++i)
+        line.glyphs.push_back({0, std::int16_t(tw(30))});
+    w.rawTag(11, defineText(2, QRect(0, -tw(50), tw(180), tw(50)), QTransform(), {line}));
+    w.place({.depth = 1, .character = 2, .matrix = QTransform::fromTranslate(tw(5), tw(70))});
+    w.showFrame();
+    auto player = playerOf(w);
+    const QSize size(400, 200);
+    engine::render::RenderCache cache;
+    for (const auto& [what, pictures] : {std::pair{"first seen: drawn, not kept", 0}, std::pair{"held still: kept", 1},
+                                         std::pair{"still: reused", 1}}) {
+        engine::render::RenderCache fresh;
+        EXPECT_LE(largestDifference(draw(*player, size, cache), draw(*player, size, fresh)), 2) << what;
+        EXPECT_EQ(cache.layers().drawCount(), pictures) << what;
+    }
+}
+
 TEST(RenderEffects, LayersDrawnSmallerStayCloseToFullResolution)
 {
     // Effects that reach far past a small view take more work than a layer
