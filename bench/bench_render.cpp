@@ -39,6 +39,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // A fixed number of frames, the same ones on every run, for counting
+    // instructions (under callgrind) where a shared machine's timings vary.
+    const int fixedFrames = qEnvironmentVariableIntValue("FLORVANE_BENCH_FRAMES");
     for (const QString& path : florvane::bench::benchMovies()) {
         std::shared_ptr<const engine::model::Movie> movie;
         try {
@@ -51,9 +54,11 @@ int main(int argc, char** argv)
             const std::string label = "draw/" + name + "/" + std::to_string(size.width()) + "x" + std::to_string(size.height());
             // Qt hands parts of large fills to its own worker threads: the CPU
             // time is the whole process's, or that work would go uncounted.
-            benchmark::RegisterBenchmark(label.c_str(), drawFrames, movie, size)
-                ->MeasureProcessCPUTime()
-                ->Unit(benchmark::kMillisecond);
+            auto* registered = benchmark::RegisterBenchmark(label.c_str(), drawFrames, movie, size)
+                                   ->MeasureProcessCPUTime()
+                                   ->Unit(benchmark::kMillisecond);
+            if (fixedFrames > 0)
+                registered->Iterations(fixedFrames);
         }
     }
     benchmark::Initialize(&argc, argv);

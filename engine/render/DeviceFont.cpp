@@ -86,6 +86,23 @@ bool isSerifFamily(const QString& family)
     return family.contains(QLatin1String("Serif")) || family.contains(QLatin1String("Roman"));
 }
 
+QFont fontOfFamily(const QString& family, int pixelSize, bool bold, bool italic)
+{
+    QFont font;
+    // Chinese text in a Latin face falls back to the CJK face of the same kind.
+    const QString cjk = isSerifFamily(family) ? QStringLiteral("Noto Serif CJK SC") : QStringLiteral("Noto Sans CJK SC");
+    font.setFamilies({family, cjk});
+    font.setPixelSize(std::max(1, pixelSize));
+    font.setBold(bold);
+    font.setItalic(italic);
+    font.setKerning(true);
+    // Outlines, not hinted bitmaps: the text is drawn through the stage's
+    // scaling like everything else.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferAntialias));
+    return font;
+}
+
 } // namespace
 
 QString deviceFamily(const QString& name)
@@ -104,20 +121,20 @@ QString deviceFamily(const QString& name)
 
 QFont deviceFont(const QString& name, int pixelSize, bool bold, bool italic)
 {
-    const QString family = deviceFamily(name);
-    QFont font;
-    // Chinese text in a Latin face falls back to the CJK face of the same kind.
-    const QString cjk = isSerifFamily(family) ? QStringLiteral("Noto Serif CJK SC") : QStringLiteral("Noto Sans CJK SC");
-    font.setFamilies({family, cjk});
-    font.setPixelSize(std::max(1, pixelSize));
-    font.setBold(bold);
-    font.setItalic(italic);
-    font.setKerning(true);
-    // Outlines, not hinted bitmaps: the text is drawn through the stage's
-    // scaling like everything else.
-    font.setHintingPreference(QFont::PreferNoHinting);
-    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferAntialias));
-    return font;
+    return fontOfFamily(deviceFamily(name), pixelSize, bold, italic);
+}
+
+QString DeviceFamilies::family(const QString& name)
+{
+    auto at = m_families.find(name);
+    if (at == m_families.end())
+        at = m_families.insert(name, deviceFamily(name));
+    return *at;
+}
+
+QFont DeviceFamilies::font(const QString& name, int pixelSize, bool bold, bool italic)
+{
+    return fontOfFamily(family(name), pixelSize, bold, italic);
 }
 
 } // namespace engine::render

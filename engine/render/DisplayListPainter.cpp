@@ -316,8 +316,33 @@ void DisplayListPainter::paintLayer(const timeline::Instance& instance, const QT
                         keepWhole && full ? whole : needed});
         return;
     }
+    if (full && m_keepStill && paintKeptLayer(instance, instanceToDevice, cx, whole, needed, level))
+        return;
     const auto [image, topLeft] = drawn(Kept::No);
     compositeLayer(m_painter, image, topLeft, instance.placement, m_inLayer);
+}
+
+bool DisplayListPainter::paintKeptLayer(const timeline::Instance& instance, const QTransform& instanceToDevice,
+                                        const model::ColorTransform& cx, const QRect& whole, const QRect& needed,
+                                        int level)
+{
+    // Like costly content that holds still, the picture holds the object's
+    // part of the whole device, whatever the clip of this drawing.
+    const QRect area = whole.intersected(deviceRect());
+    LayerCache& pictures = m_cache.layers();
+    if (const LayerCache::Picture* picture = pictures.find(instance, instanceToDevice, cx, needed)) {
+        compositeLayer(m_painter, picture->image, picture->topLeft, instance.placement, m_inLayer);
+        return true;
+    }
+    if (qint64(area.width()) * area.height() * 4 > qint64(LayerCache::MaxPictureBytes)
+        || !worthKeeping(instance, instanceToDevice, area, m_cache, Surface::OwnLayer)
+        || !pictures.heldStill(instance, instanceToDevice, cx))
+        return false;
+    QImage image = drawLayer(instance, instanceToDevice, cx, area, level, Kept::Yes);
+    compositeLayer(m_painter, image, area.topLeft(), instance.placement, m_inLayer);
+    pictures.store(instance, instanceToDevice, cx,
+                   {std::move(image), area.topLeft(), instanceToDevice.map(QPointF(0, 0)), area});
+    return true;
 }
 
 QImage DisplayListPainter::drawLayer(const timeline::Instance& instance, const QTransform& instanceToDevice,
@@ -406,7 +431,7 @@ void DisplayListPainter::paintContent(const timeline::Instance& instance, const 
         const model::EditText& field = *timeline::fieldLook(instance);
         if (field.autoSize != model::FieldAutoSize::None
             || instanceToDevice.mapRect(field.bounds).adjusted(-2, -2, 2, 2).intersects(m_visible))
-            paintEditText(m_painter, timeline::fieldStateOf(instance), instanceToDevice, cx, m_caretShown);
+            paintEditText(m_painter, timeline::fieldStateOf(instance), instanceToDevice, cx, m_caretShown, m_cache);
         break;
     }
     case model::CharacterKind::Video: {

@@ -78,6 +78,11 @@ private:
     // visible area unless it is kept), filtered, then composited.
     void paintLayer(const timeline::Instance& instance, const QTransform& instanceToDevice,
                     const model::ColorTransform& cx, int level);
+    // A layer drawn only for its blend mode, from a kept picture once it
+    // holds still and costs enough to draw; false when it is to be drawn as
+    // it is. 'whole' is its device bounds, 'needed' the part in view.
+    bool paintKeptLayer(const timeline::Instance& instance, const QTransform& instanceToDevice,
+                        const model::ColorTransform& cx, const QRect& whole, const QRect& needed, int level);
     enum class Kept { No, Yes };
     // 'resolution' below 1 draws and filters the area on a smaller image,
     // that many layer pixels to a device pixel along each axis.

@@ -8,6 +8,7 @@
 #include "model/Text.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine::render {
 namespace {
@@ -23,6 +24,10 @@ constexpr double FilterPixel = 6.0;
 // pixels put down; this stays on the low side).
 constexpr double ElementCost = 256.0;
 constexpr double GlyphCost = 400.0;
+// Glyphs are filled one by one, and each row a glyph spans costs the
+// rasteriser about as much as two thousand pixels put down (measured on
+// runs of glyphs from a tenth to the whole of a 1080-row view).
+constexpr double GlyphRowCost = 2000.0;
 // A picture pays for itself when drawing costs this many times putting it
 // down, and the saving is worth more than the bookkeeping.
 constexpr double KeepRatio = 3.0;
@@ -35,6 +40,9 @@ struct Estimate {
     double cost = 0;
     int objects = 0;
     bool keepable = true;
+    // On a layer of its own, what blends inside blends within the layer,
+    // in the picture as when drawn.
+    bool isolated = false;
 };
 
 double visibleArea(const QRectF& bounds, const QTransform& toDevice, const QRectF& visible)
@@ -72,10 +80,13 @@ double textCost(const model::Text& text, const QTransform& toDevice, const QRect
     const double area = visibleArea(text.bounds, toDevice, visible);
     if (area <= 0)
         return 0;
-    std::size_t glyphs = 0;
+    // Device pixels per text-space unit, up the glyphs.
+    const QTransform textToDevice = text.matrix * toDevice;
+    const double rowsPerUnit = std::hypot(textToDevice.m21(), textToDevice.m22());
+    double cost = area;
     for (const model::TextRun& run : text.runs)
-        glyphs += run.glyphs.size();
-    return area + double(glyphs) * GlyphCost;
+        cost += double(run.glyphs.size()) * (GlyphCost + run.height * rowsPerUnit * GlyphRowCost);
+    return cost;
 }
 
 void add(const timeline::Instance& instance, const QTransform& toDevice, const QRectF& visible, RenderCache& cache,
@@ -88,7 +99,7 @@ void add(const timeline::Instance& instance, const QTransform& toDevice, const Q
         return;
     }
     const io::BlendMode mode = io::blendModeFromStored(instance.placement.blendMode);
-    if (mode != io::BlendMode::Normal && mode != io::BlendMode::Layer) {
+    if (!estimate.isolated && mode != io::BlendMode::Normal && mode != io::BlendMode::Layer) {
         estimate.keepable = false;
         return;
     }
@@ -134,11 +145,12 @@ void add(const timeline::Instance& instance, const QTransform& toDevice, const Q
 } // namespace
 
 bool worthKeeping(const timeline::Instance& instance, const QTransform& instanceToDevice, const QRect& pictureArea,
-                  RenderCache& cache)
+                  RenderCache& cache, Surface surface)
 {
     if (pictureArea.isEmpty())
         return false;
     Estimate estimate;
+    estimate.isolated = surface == Surface::OwnLayer;
     add(instance, instanceToDevice, QRectF(pictureArea), cache, estimate);
     const double pictureCost = double(pictureArea.width()) * pictureArea.height();
     return estimate.keepable && estimate.cost >= KeepRatio * pictureCost

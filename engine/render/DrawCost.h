@@ -14,8 +14,10 @@ class RenderCache;
 // fills, shapes of many contours, text, filters, or many layers of fill on
 // the same pixels. A cheap estimate from bounds and counts, never a
 // measurement. False as well for objects a picture cannot stand in for:
-// ones that blend with what lies below them, or play video.
+// ones that play video, or, unless the object is drawn on a layer of its
+// own anyway, that blend with what lies below them.
+enum class Surface { Shared, OwnLayer };
 bool worthKeeping(const timeline::Instance& instance, const QTransform& instanceToDevice, const QRect& pictureArea,
-                  RenderCache& cache);
+                  RenderCache& cache, Surface surface = Surface::Shared);
 
 } // namespace engine::render

@@ -2,6 +2,7 @@
 
 #include "FieldLayout.h"
 #include "FillBrush.h"
+#include "RenderCache.h"
 
 #include <QPainter>
 
@@ -47,7 +48,7 @@ model::FieldText withPreedit(const timeline::FieldState& state)
 } // namespace
 
 void paintEditText(QPainter& painter, const timeline::FieldState& state, const QTransform& toDevice,
-                   const model::ColorTransform& cx, bool caretShown)
+                   const model::ColorTransform& cx, bool caretShown, RenderCache& cache)
 {
     const model::EditText& field = *state.look;
     painter.save();
@@ -65,7 +66,9 @@ void paintEditText(QPainter& painter, const timeline::FieldState& state, const Q
         painter.setClipRect(field.bounds, Qt::IntersectClip);
 
     const bool composing = state.caret && !state.preedit.isEmpty();
-    FieldLayout layout = layoutField(field, composing ? withPreedit(state) : *state.content);
+    const FieldLayout composed
+        = composing ? layoutField(field, withPreedit(state), cache.deviceFamilies()) : FieldLayout{};
+    const FieldLayout& layout = composing ? composed : cache.fieldLayout(state);
     const double scrollY = scrollOffset(layout, state.scroll);
     const QTransform scrolled = QTransform::fromTranslate(-state.hscroll, -scrollY) * toDevice;
     if (state.caret) {

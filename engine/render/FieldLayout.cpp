@@ -19,7 +19,7 @@ constexpr double DeviceDescent = 0.2;
 
 class Layouter {
 public:
-    explicit Layouter(const model::EditText& field) : m_field(field) {}
+    Layouter(const model::EditText& field, DeviceFamilies& families) : m_field(field), m_families(families) {}
 
     FieldLayout run(const model::FieldText& content)
     {
@@ -56,7 +56,7 @@ private:
             style.ascent = font->hasLayout && font->ascent > 0 ? font->ascent * scale : DeviceAscent * format.size;
             style.descent = font->hasLayout && font->descent > 0 ? font->descent * scale : DeviceDescent * format.size;
         } else {
-            style.device = deviceFont(format.face.isEmpty() ? QStringLiteral("_serif") : format.face,
+            style.device = m_families.font(format.face.isEmpty() ? QStringLiteral("_serif") : format.face,
                                       int(std::lround(format.size)), format.bold, format.italic);
             style.device.setUnderline(format.underline);
             style.ascent = DeviceAscent * format.size;
@@ -222,6 +222,7 @@ private:
     }
 
     const model::EditText& m_field;
+    DeviceFamilies& m_families;
     FieldLayout m_layout;
     std::size_t m_defaultStyle = 0;
     double m_left = 0;
@@ -232,9 +233,15 @@ private:
 
 } // namespace
 
+FieldLayout layoutField(const model::EditText& look, const model::FieldText& content, DeviceFamilies& families)
+{
+    return Layouter(look, families).run(content);
+}
+
 FieldLayout layoutField(const model::EditText& look, const model::FieldText& content)
 {
-    return Layouter(look).run(content);
+    DeviceFamilies families;
+    return layoutField(look, content, families);
 }
 
 FieldLayout layoutField(const model::EditText& field)

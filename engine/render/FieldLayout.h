@@ -16,6 +16,8 @@
 
 namespace engine::render {
 
+class DeviceFamilies;
+
 using timeline::FieldGutter;
 
 using model::FieldFormat;
@@ -54,7 +56,8 @@ struct FieldLayout {
 };
 
 // 'look' gives bounds, wrapping, margins and the default format; 'content'
-// the text.
+// the text; 'families' the stand-ins for device fonts worked out so far.
+FieldLayout layoutField(const model::EditText& look, const model::FieldText& content, DeviceFamilies& families);
 FieldLayout layoutField(const model::EditText& look, const model::FieldText& content);
 // The field with its authored text.
 FieldLayout layoutField(const model::EditText& field);

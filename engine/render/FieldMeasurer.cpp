@@ -6,7 +6,7 @@ namespace engine::render {
 
 timeline::FieldMeasure FieldMeasurer::measure(const model::EditText& look, const model::FieldText& content) const
 {
-    const FieldLayout layout = layoutField(look, content);
+    const FieldLayout layout = layoutField(look, content, m_families);
     timeline::FieldMeasure out;
     const QSizeF extent = textExtent(layout);
     out.textWidth = extent.width();
@@ -20,13 +20,13 @@ timeline::FieldMeasure FieldMeasurer::measure(const model::EditText& look, const
 
 int FieldMeasurer::indexAt(const timeline::FieldState& field, QPointF fieldPoint) const
 {
-    const FieldLayout layout = layoutField(*field.look, *field.content);
+    const FieldLayout layout = layoutField(*field.look, *field.content, m_families);
     return caretIndexAt(layout, fieldPoint + QPointF(field.hscroll, scrollOffset(layout, field.scroll)));
 }
 
 int FieldMeasurer::characterAt(const timeline::FieldState& field, QPointF fieldPoint) const
 {
-    const FieldLayout layout = layoutField(*field.look, *field.content);
+    const FieldLayout layout = layoutField(*field.look, *field.content, m_families);
     const QPointF point = fieldPoint + QPointF(field.hscroll, scrollOffset(layout, field.scroll));
     for (const FieldLine& line : layout.lines) {
         if (point.y() < line.top || point.y() >= line.bottom)
@@ -41,7 +41,7 @@ int FieldMeasurer::characterAt(const timeline::FieldState& field, QPointF fieldP
 
 QRectF FieldMeasurer::caretRect(const timeline::FieldState& field, int index) const
 {
-    const FieldLayout layout = layoutField(*field.look, *field.content);
+    const FieldLayout layout = layoutField(*field.look, *field.content, m_families);
     return caretBox(layout, index).translated(-field.hscroll, -scrollOffset(layout, field.scroll));
 }
 

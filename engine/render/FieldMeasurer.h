@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeviceFont.h"
 #include "timeline/FieldMetrics.h"
 
 namespace engine::render {
@@ -12,6 +13,10 @@ public:
     int indexAt(const timeline::FieldState& field, QPointF fieldPoint) const override;
     int characterAt(const timeline::FieldState& field, QPointF fieldPoint) const override;
     QRectF caretRect(const timeline::FieldState& field, int index) const override;
+
+private:
+    // Scripts measure a field each time they change it.
+    mutable DeviceFamilies m_families;
 };
 
 } // namespace engine::render

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace engine::render {
@@ -40,6 +41,22 @@ std::optional<QPoint> wholePixelMove(QPointF from, QPointF to)
 
 } // namespace
 
+LayerCache::Key LayerCache::keyOf(const timeline::Instance& instance)
+{
+    // Players of loaded movies count serials of their own; their characters
+    // tell them apart.
+    if (instance.serial != 0)
+        return {instance.serial, instance.character.get(), nullptr};
+    return {0, nullptr, &instance};
+}
+
+std::size_t LayerCache::KeyHash::operator()(const Key& key) const
+{
+    const std::size_t address = std::hash<const void*>()(key.unnamed ? static_cast<const void*>(key.unnamed)
+                                                                      : static_cast<const void*>(key.character));
+    return address ^ (std::size_t(key.serial) * 0x9E3779B97F4A7C15ULL);
+}
+
 bool LayerCache::matches(const Entry& entry, const timeline::Instance& instance, const QTransform& toDevice,
                          const model::ColorTransform& cx) const
 {
@@ -56,7 +73,7 @@ bool LayerCache::matches(const Entry& entry, const timeline::Instance& instance,
 const LayerCache::Picture* LayerCache::find(const timeline::Instance& instance, const QTransform& toDevice,
                                             const model::ColorTransform& cx, const QRect& needed)
 {
-    const auto it = m_entries.find(&instance);
+    const auto it = m_entries.find(keyOf(instance));
     if (it == m_entries.end() || it->second.picture.image.isNull() || !matches(it->second, instance, toDevice, cx))
         return nullptr;
     Entry& entry = it->second;
@@ -76,7 +93,7 @@ const LayerCache::Picture* LayerCache::find(const timeline::Instance& instance, 
 bool LayerCache::heldStill(const timeline::Instance& instance, const QTransform& toDevice,
                            const model::ColorTransform& cx)
 {
-    const auto it = m_entries.find(&instance);
+    const auto it = m_entries.find(keyOf(instance));
     if (it != m_entries.end() && matches(it->second, instance, toDevice, cx)) {
         it->second.lastFrame = m_frame;
         it->second.lastUse = ++m_uses;
@@ -85,7 +102,7 @@ bool LayerCache::heldStill(const timeline::Instance& instance, const QTransform&
     }
     if (it != m_entries.end())
         erase(it);
-    m_entries.emplace(&instance, Entry{instance, linearPart(toDevice), originOf(toDevice), cx, {}, m_frame, ++m_uses});
+    m_entries.emplace(keyOf(instance), Entry{instance, linearPart(toDevice), originOf(toDevice), cx, {}, m_frame, ++m_uses});
     return false;
 }
 
@@ -93,17 +110,17 @@ void LayerCache::store(const timeline::Instance& instance, const QTransform& toD
                        const model::ColorTransform& cx, Picture picture)
 {
     ++m_drawCount;
-    if (const auto old = m_entries.find(&instance); old != m_entries.end())
+    if (const auto old = m_entries.find(keyOf(instance)); old != m_entries.end())
         erase(old);
     const std::size_t bytes = bytesOf(picture.image);
     if (bytes > MaxPictureBytes || !makeRoom(bytes))
         return;
     m_bytes += bytes;
-    m_entries.emplace(&instance,
+    m_entries.emplace(keyOf(instance),
                       Entry{instance, linearPart(toDevice), originOf(toDevice), cx, std::move(picture), m_frame, ++m_uses});
 }
 
-void LayerCache::erase(std::unordered_map<const timeline::Instance*, Entry>::iterator at)
+void LayerCache::erase(Entries::iterator at)
 {
     m_bytes -= bytesOf(at->second.picture.image);
     m_entries.erase(at);

@@ -70,16 +70,32 @@ private:
         std::uint64_t lastUse = 0;   // when it was last asked for, in asks
     };
 
+    // Which object a picture belongs to. The timeline clones an instance
+    // that a saved state still shares before it changes it, so the address
+    // of a moving object changes from frame to frame; its serial does not.
+    // Objects without one (made outside a player) go by their address.
+    struct Key {
+        std::uint32_t serial;
+        const model::Character* character;
+        const timeline::Instance* unnamed;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const;
+    };
+    using Entries = std::unordered_map<Key, Entry, KeyHash>;
+    static Key keyOf(const timeline::Instance& instance);
+
     bool matches(const Entry& entry, const timeline::Instance& instance, const QTransform& toDevice,
                  const model::ColorTransform& cx) const;
-    void erase(std::unordered_map<const timeline::Instance*, Entry>::iterator at);
+    void erase(Entries::iterator at);
     // Drops least recently used pictures until 'bytes' more fit; false when
     // they cannot.
     bool makeRoom(std::size_t bytes);
 
-    // Keyed by the instance's address for the lookup; the content check
-    // decides whether the picture still holds.
-    std::unordered_map<const timeline::Instance*, Entry> m_entries;
+    // The key finds the object's entry; the content check decides whether
+    // the picture still holds.
+    Entries m_entries;
     std::uint64_t m_frame = 1;
     std::uint64_t m_uses = 0;
     std::size_t m_bytes = 0;

@@ -121,6 +121,26 @@ const QGradientStops& RenderCache::gradientStops(const model::Gradient& gradient
     return entries.front().second;
 }
 
+const FieldLayout& RenderCache::fieldLayout(const timeline::FieldState& field)
+{
+    if (const auto at = m_fieldAt.find(field.content.get()); at != m_fieldAt.end()) {
+        m_fields.splice(m_fields.begin(), m_fields, at->second);
+        LaidOutField& kept = m_fields.front();
+        if (kept.look != field.look) {
+            kept.layout = layoutField(*field.look, *field.content, m_families);
+            kept.look = field.look;
+        }
+        return kept.layout;
+    }
+    m_fields.push_front({field.look, field.content, layoutField(*field.look, *field.content, m_families)});
+    m_fieldAt[field.content.get()] = m_fields.begin();
+    if (m_fields.size() > fieldLayoutsKept) {
+        m_fieldAt.erase(m_fields.back().content.get());
+        m_fields.pop_back();
+    }
+    return m_fields.front().layout;
+}
+
 // A morph's shapes come and go; what is keyed by their parts goes with them,
 // before a new shape can reuse the addresses.
 void RenderCache::forgetShape(const model::Shape& shape)
@@ -146,6 +166,8 @@ void RenderCache::clear()
     m_groups.clear();
     m_layers.clear();
     m_gradients.clear();
+    m_fields.clear();
+    m_fieldAt.clear();
 }
 
 } // namespace engine::render

@@ -7,11 +7,14 @@
 // are the movie's own objects, which outlive the cache. Bounded: each kind
 // keeps only its last few entries.
 
+#include "DeviceFont.h"
+#include "FieldLayout.h"
 #include "LayerCache.h"
 #include "model/Bitmap.h"
 #include "model/Color.h"
 #include "model/MorphShape.h"
 #include "model/Shape.h"
+#include "timeline/FieldState.h"
 #include "timeline/Quality.h"
 #include "VideoFrameSource.h"
 
@@ -47,6 +50,9 @@ public:
     // parts is keyed by address, so the cache holds on to the last few while
     // it keeps anything for them.
     static constexpr std::size_t drawnShapesKept = 256;
+    // Laid-out text fields, kept while their look and content stay the same
+    // objects; past this many the least recently drawn go.
+    static constexpr std::size_t fieldLayoutsKept = 128;
 
     std::shared_ptr<const model::Shape> morphShape(const model::MorphShape& morph, std::uint16_t ratio);
     const std::shared_ptr<const model::Shape>& drawnShape(const std::shared_ptr<const model::Shape>& shape);
@@ -78,6 +84,10 @@ public:
     // The gradient's stops through 'cx' (linear-light ones are costly to
     // sample), worked out once and kept while the gradient is drawn.
     const QGradientStops& gradientStops(const model::Gradient& gradient, const model::ColorTransform& cx);
+    // The lines of a running field's content (without any text an input
+    // method is composing); valid until the next field is laid out.
+    const FieldLayout& fieldLayout(const timeline::FieldState& field);
+    DeviceFamilies& deviceFamilies() { return m_families; }
 
     void clear();
 
@@ -102,6 +112,13 @@ private:
     };
     using DecodedBitmaps = std::list<DecodedBitmap>; // most recently used first
     using GradientEntries = std::list<std::pair<model::ColorTransform, QGradientStops>>;
+    // Holding both keeps their addresses from being reused while kept.
+    struct LaidOutField {
+        std::shared_ptr<const model::EditText> look;
+        std::shared_ptr<const model::FieldText> content;
+        FieldLayout layout;
+    };
+    using LaidOutFields = std::list<LaidOutField>; // most recently used first
     std::unordered_map<const model::MorphShape*, MorphEntries> m_morphs;
     std::list<std::shared_ptr<const model::Shape>> m_drawn; // most recently drawn first
     std::list<TransformedBitmap> m_bitmaps; // most recently used first
@@ -117,6 +134,9 @@ private:
     LayerCache m_layers;
     timeline::Quality m_layerQuality = timeline::Quality::High;
     std::unordered_map<const model::Gradient*, GradientEntries> m_gradients;
+    DeviceFamilies m_families;
+    LaidOutFields m_fields;
+    std::unordered_map<const model::FieldText*, LaidOutFields::iterator> m_fieldAt;
 };
 
 } // namespace engine::render

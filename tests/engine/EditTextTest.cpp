@@ -6,6 +6,7 @@
 #include "model/EditText.h"
 #include "render/DeviceFont.h"
 #include "render/FieldLayout.h"
+#include "render/RenderCache.h"
 #include "model/FieldMarkup.h"
 
 #include <QFontDatabase>
@@ -188,6 +189,39 @@ TEST(EditTextLayoutTest, LineBreaksInPlainText)
     EXPECT_EQ(render::layoutField(fieldOf(player)).lines.size(), 4u);
 }
 
+// Drawing keeps each field's lines while its look and content stay the same
+// objects; a replaced one of either is laid out anew.
+TEST(EditTextLayoutTest, KeptLinesFollowANewContentOrLook)
+{
+    SwfWriter w(8, 200, 100);
+    writeBoxFont(w);
+    EditTextDesc d = boxField("AA AA AA");
+    d.boundsTwips = QRect(0, 0, 2000, 2000); // 96 pixels of room: two lines
+    d.wordWrap = true;
+    d.multiline = true;
+    const auto player = fieldPlayer(w, d);
+    const auto narrow = std::make_shared<const model::EditText>(fieldOf(player));
+    auto wideLook = std::make_shared<model::EditText>(*narrow);
+    wideLook->bounds.setWidth(4000); // room for all three words
+    const std::shared_ptr<const model::EditText> wide = std::move(wideLook);
+    const model::FieldFormat format = model::defaultFieldFormat(*narrow);
+    const auto three = std::make_shared<const model::FieldText>(model::FieldText::plain(QStringLiteral("AA AA AA"), format));
+    const auto one = std::make_shared<const model::FieldText>(model::FieldText::plain(QStringLiteral("AA"), format));
+
+    render::RenderCache cache;
+    const auto linesOf = [&cache](std::shared_ptr<const model::EditText> look,
+                                  std::shared_ptr<const model::FieldText> content) {
+        engine::timeline::FieldState field = engine::timeline::FieldState::initial(look);
+        field.content = std::move(content);
+        return cache.fieldLayout(field).lines.size();
+    };
+    EXPECT_EQ(linesOf(narrow, three), 2u);
+    EXPECT_EQ(linesOf(narrow, one), 1u) << "new content";
+    EXPECT_EQ(linesOf(wide, three), 1u) << "the same content under a new look";
+    EXPECT_EQ(linesOf(narrow, three), 2u) << "back to the first look";
+    EXPECT_EQ(linesOf(narrow, three), render::layoutField(*narrow, *three).lines.size());
+}
+
 TEST(EditTextHtmlTest, HtmlFieldDrawsInTheColourAndAlignmentOfItsMarkup)
 {
     SwfWriter w(8, 200, 100);
@@ -288,6 +322,11 @@ TEST_P(DeviceFontTest, NamesMapOntoInstalledFaces)
     // The best candidate that is installed wins.
     for (const QString& better : candidates.mid(0, candidates.indexOf(family)))
         EXPECT_FALSE(QFontDatabase::hasFamily(better)) << c.name << ": " << better.toStdString() << " is installed";
+    // Fields ask through a memo of the answers: the same family, asked
+    // once or again.
+    render::DeviceFamilies families;
+    EXPECT_EQ(families.family(name), family);
+    EXPECT_EQ(families.font(name, 40, false, false), render::deviceFont(name, 40, false, false));
     const QFont font = render::deviceFont(name, 40, false, false);
     // Families found in two foundries come back with the foundry named.
     EXPECT_TRUE(QFontInfo(font).family().startsWith(family))

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 using engine::render::LayerCache;
@@ -92,6 +93,23 @@ TEST(LayerCache, PictureGoesWhenTheObjectOrItsColourChanges)
     EXPECT_EQ(cache.find(instance, at * QTransform::fromScale(2, 2), {}, area), nullptr);
     instance.placement.ratio = 3;
     EXPECT_EQ(cache.find(instance, at, {}, area), nullptr);
+}
+
+// The timeline clones an instance that a saved state still shares before
+// changing it: the picture goes with the object, not with its address.
+TEST(LayerCache, PictureFollowsTheObjectIntoItsClone)
+{
+    Instance instance = object(1);
+    instance.serial = 7;
+    const QTransform at = QTransform::fromTranslate(5, 5);
+    const QRect area(0, 0, 20, 20);
+    LayerCache cache;
+    cache.store(instance, at, {}, pictureAt(at, area, area));
+    const auto clone = std::make_unique<Instance>(instance);
+    EXPECT_NE(cache.find(*clone, at, {}, area), nullptr);
+    Instance twin = instance;
+    twin.serial = 8;
+    EXPECT_EQ(cache.find(twin, at, {}, area), nullptr) << "another object that looks the same";
 }
 
 TEST(LayerCache, ContentIsKeptOnlyOnceItHoldsStill)

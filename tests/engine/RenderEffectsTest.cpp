@@ -266,16 +266,21 @@ TEST(RenderEffects, CachedPictureFollowsMovesAndRedrawsOnScale)
 namespace {
 
 // Two gradients over most of the stage: costly enough to be kept once still.
-SwfWriter stillGradients()
+ShapeDesc twoGradients()
 {
-    SwfWriter w = stage();
     ShapeDesc d(3);
     const QRectF box(0, 0, tw(200), tw(100));
     d.rectangle(tw(10), tw(5), tw(170), tw(85),
                 d.addLinearGradient(box, {{0, {255, 0, 0, 255}}, {255, {0, 0, 255, 255}}}));
     d.rectangle(tw(30), tw(15), tw(130), tw(65),
                 d.addRadialGradient(box, {{0, {255, 255, 255, 160}}, {255, {0, 255, 0, 40}}}));
-    w.defineShape(1, d);
+    return d;
+}
+
+SwfWriter stillGradients()
+{
+    SwfWriter w = stage();
+    w.defineShape(1, twoGradients());
     w.place({.depth = 1, .character = 1});
     w.showFrame();
     w.showFrame();
@@ -318,6 +323,61 @@ TEST(RenderEffects, StillCostlyContentIsKeptAndRedrawnOffTheGrid)
         EXPECT_LE(largestDifference(draw(*player, size, cache), draw(*player, size, fresh)), 2) << step.what;
         EXPECT_EQ(pictures.drawCount(), step.pictures) << step.what;
         player->advance();
+    }
+}
+
+// An object on a layer of its own for its blend mode keeps the picture of
+// that layer once it holds still; what lies below it may change, as the
+// picture is blended over it afresh each frame.
+TEST(RenderEffects, StillBlendedLayerIsKeptAndBlendedOverWhatIsBelowNow)
+{
+    SwfWriter w = stage();
+    w.defineShape(1, square(0, 0, 200, {200, 100, 50, 255}));
+    w.defineShape(2, twoGradients());
+    w.place({.depth = 1, .character = 1});
+    w.place3({.depth = 2, .character = 2, .blendMode = std::uint8_t(engine::io::BlendMode::Multiply)});
+    w.showFrame();
+    w.showFrame();
+    w.place({.depth = 1, .move = true, .colorMultiply = std::array{128, 256, 256, 256}});
+    w.showFrame();
+    w.place3({.depth = 2, .move = true, .matrix = QTransform::fromTranslate(tw(0.25), 0)});
+    auto player = playerOf(w);
+    const QSize size(400, 200);
+    engine::render::RenderCache cache;
+    const engine::render::LayerCache& pictures = cache.layers();
+    struct Step {
+        const char* what;
+        int pictures; // drawn so far
+    };
+    for (const Step& step : {Step{"first seen: drawn, not kept", 0}, Step{"held still: kept", 1},
+                             Step{"the backdrop changed: reused", 1}, Step{"moved half a pixel: drawn afresh", 1}}) {
+        engine::render::RenderCache fresh;
+        EXPECT_LE(largestDifference(draw(*player, size, cache), draw(*player, size, fresh)), 2) << step.what;
+        EXPECT_EQ(pictures.drawCount(), step.pictures) << step.what;
+        player->advance();
+    }
+}
+
+// Glyphs large in the view cost a fill of their own each, row by row: a
+// still line of them is costly enough to keep.
+TEST(RenderEffects, StillLargeTextIsKept)
+{
+    SwfWriter w = stage();
+    w.rawTag(48, defineFont2(1, "Box", {{.code = 'A'}}));
+    TextRecordDesc line{.fontId = 1, .height = tw(50), .color = Color{255, 255, 255, 255}, .x = 0, .y = 0, .glyphs = {}};
+    for (int i = 0; i < 6; ++i)
+        line.glyphs.push_back({0, std::int16_t(tw(30))});
+    w.rawTag(11, defineText(2, QRect(0, -tw(50), tw(180), tw(50)), QTransform(), {line}));
+    w.place({.depth = 1, .character = 2, .matrix = QTransform::fromTranslate(tw(5), tw(70))});
+    w.showFrame();
+    auto player = playerOf(w);
+    const QSize size(400, 200);
+    engine::render::RenderCache cache;
+    for (const auto& [what, pictures] : {std::pair{"first seen: drawn, not kept", 0}, std::pair{"held still: kept", 1},
+                                         std::pair{"still: reused", 1}}) {
+        engine::render::RenderCache fresh;
+        EXPECT_LE(largestDifference(draw(*player, size, cache), draw(*player, size, fresh)), 2) << what;
+        EXPECT_EQ(cache.layers().drawCount(), pictures) << what;
     }
 }
 
