@@ -4,6 +4,8 @@
 #include "LocalFiles.h"
 #include "Vm.h"
 #include "io/Diagnostics.h"
+#include "model/BitmapReader.h"
+#include "model/ImageMovie.h"
 #include "model/MovieLoader.h"
 
 #include <QByteArray>
@@ -24,6 +26,14 @@ bool startsWithLevel(std::string_view name)
 {
     constexpr std::string_view prefix = "_level";
     return name.size() > prefix.size() && sameNameIgnoringCase(name.substr(0, prefix.size()), prefix);
+}
+
+// A movie file, or a picture (JPEG, PNG, GIF) as a movie of one frame.
+std::shared_ptr<const model::Movie> readLoadedFile(const std::string& bytes)
+{
+    const QByteArray data(bytes.data(), qsizetype(bytes.size()));
+    const std::span<const std::uint8_t> lead(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    return model::isImageFile(lead) ? model::loadImageMovie(data) : model::loadMovie(data);
 }
 
 } // namespace
@@ -111,7 +121,7 @@ void MovieLoads::carryOut(const Request& request)
     }
     std::shared_ptr<const model::Movie> movie;
     try {
-        movie = model::loadMovie(QByteArray(bytes->data(), qsizetype(bytes->size())));
+        movie = readLoadedFile(*bytes);
     } catch (const std::exception& error) {
         diagnostics.report("script", "loadMovie: '" + request.url + "' is no movie that can be read: " + error.what());
         const Value reason = vm_.str(kLoadNeverCompleted);
