@@ -226,20 +226,32 @@ public:
     std::string dropTarget(Object* clip) const;
 
 private:
+    // A clip's event handlers with the version of the movie whose timeline
+    // placed it: the record's layout and the handlers' rules follow that
+    // movie, not the one playing (a loaded movie may be of another version).
+    struct ClipActions {
+        model::SharedBytes bytes;
+        int version = 0;
+    };
+    // The handlers of the clip's placement, read as its movie wrote them.
+    ClipActions clipActionsOf(Object* clip, const timeline::Instance& instance);
     struct Target {
         Object* clip;
-        model::SharedBytes actions;
+        ClipActions actions;
     };
-    void collect(Object* parent, const timeline::TimelineState& state, std::vector<Target>& out, int nesting);
+    // 'version': that of the movie whose timeline 'state' is.
+    void collect(Object* parent, const timeline::TimelineState& state, std::vector<Target>& out, int nesting,
+                 int version);
+    void collectAll(std::vector<Target>& out);
     // 'keyCode' picks the keyPress handlers to run.
-    void runClipEvent(Object* clip, const model::SharedBytes& actions, std::uint32_t event, int keyCode = 0);
+    void runClipEvent(Object* clip, const ClipActions& actions, std::uint32_t event, int keyCode = 0);
     void callHandler(Object* clip, std::string_view handler);
     void fire(Object* clip, std::uint32_t event, std::string_view handler);
-    bool hasClipEvent(const model::SharedBytes& actions, std::uint32_t events) const;
+    bool hasClipEvent(const ClipActions& actions, std::uint32_t events) const;
     // A flag property of an object, own or inherited; 'fallback' while it
     // is undefined.
     bool flag(Object* o, std::string_view name, bool fallback) const;
-    bool isButtonLike(Object* clip, const model::SharedBytes& actions);
+    bool isButtonLike(Object* clip, const ClipActions& actions);
     // The constructor bound to the instance's symbol, if it takes one.
     Object* boundClass(const timeline::Instance& instance) const;
     // A button-like clip moves to the frame of its pointer state, if it has it.
@@ -309,7 +321,7 @@ private:
     // be running inside one.
     std::vector<std::shared_ptr<timeline::Instance>> graveyard_;
     // Sprites that heard load, with the handlers their unload needs.
-    std::unordered_map<std::uint32_t, model::SharedBytes> loaded_;
+    std::unordered_map<std::uint32_t, ClipActions> loaded_;
     std::unordered_set<std::uint32_t> fieldsSeen_; // fields whose variable got their first text
     std::unordered_map<std::uint32_t, std::string> boundValues_; // what each bound field last showed
     std::unique_ptr<TextFields> fields_;

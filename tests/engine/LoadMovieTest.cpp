@@ -164,6 +164,60 @@ TEST(LoadMovie, HostGotoBackKeepsTheLoadedClip)
     EXPECT_TRUE(pixelNear(run.stage->renderImage(QSize(StageWidth, StageHeight)), HolderX + 15, HolderY + 15, Red, 8));
 }
 
+// CLIPACTIONS as SWF 6 and later write them: one load handler.
+std::vector<std::uint8_t> loadHandler(const std::string& source)
+{
+    constexpr std::uint32_t OnLoad = 0x1;
+    std::vector<std::uint8_t> out(6, 0); // reserved, then every record's events
+    auto u32 = [&out](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    const auto body = assembleActions(source);
+    u32(OnLoad);
+    u32(std::uint32_t(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    u32(0);
+    return out;
+}
+
+// A SWF 6 movie whose clip "kid" has a load handler that reads a variable
+// under another case than it was set with, as SWF 6 allows.
+QByteArray versionSixChild()
+{
+    SwfWriter movie(6, 100, 100, 5);
+    TagList empty;
+    empty.showFrame();
+    empty.end();
+    movie.defineSprite(1, empty);
+    Placement kid;
+    kid.depth = 1;
+    kid.character = 1;
+    kid.name = "kid";
+    kid.clipActions = loadHandler(R"(push "X", "yes"; setVariable; push "kid load "; push "x"; getVariable; add2; trace)");
+    movie.place(kid);
+    movie.showFrame();
+    movie.end();
+    return movie.toBytes();
+}
+
+class LoadedMovieVersion : public testing::TestWithParam<int> {};
+
+// The clip events of a loaded movie's clips are read and run by the loaded
+// movie's version, whatever the host's: a SWF 5 host reads event flags
+// half as wide, a SWF 8 host tells names apart by case.
+TEST_P(LoadedMovieVersion, RunsTheLoadedMoviesClipEventsByItsOwnVersion)
+{
+    LoadStage run;
+    run.write("movie/six.swf", versionSixChild());
+    run.start(hostMovie(R"(push "six.swf", 1, "holder"; getVariable; push "loadMovie"; callMethod; pop)", "",
+                        GetParam()));
+    run.ticks(2);
+    EXPECT_EQ(run.takeTraces(), (Lines{"asked", "kid load yes"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(HostVersions, LoadedMovieVersion, testing::Values(5, 8));
+
 // The video player of the corpus, run in 'folder' for 'ticks' ticks.
 QImage videoPlayerPicture(const QString& folder, int ticks, DiagnosticLog& diagnostics)
 {
