@@ -181,6 +181,11 @@ public:
     std::optional<int> levelOf(Object* clip);
     // Empties a clip (a level goes away).
     void unload(Object* clip);
+    // Level 0 is about to play the movie at 'url' in place of everything:
+    // the root clip keeps no variable or drawing of the old one.
+    void rootReplaced(std::string url);
+    // The player let go of 'movie': classes bound to its symbols go.
+    void movieReleased(const model::Movie& movie);
     // The movie whose dictionary and address a clip's content comes from.
     const model::Movie& movieOf(Object* clip);
     std::string urlOf(Object* clip);
@@ -327,6 +332,7 @@ private:
     std::unique_ptr<TextFields> fields_;
     std::unique_ptr<MovieLoads> loads_;
     bool anyLoaded_ = false; // whether any movie was loaded at run time
+    std::optional<std::string> rootUrl_; // level 0's address once a load replaced its movie
     struct Drag {
         Object* clip = nullptr;
         QPointF offset; // from the pointer to the clip's origin, parent twips

@@ -412,8 +412,8 @@ bool Vm::loadIntoTarget(Frame& frame, std::string url, std::string_view target, 
         || (url.size() >= fsCommand.size() && sameNameIgnoringCase(std::string_view(url).substr(0, fsCommand.size()), fsCommand)))
         return false;
     if (std::optional<int> level = levelNumber(target)) {
-        if (*level == 0 || *level > kMaxLevel)
-            diagnostics_.report("script", "loadMovie: only levels 1 to " + std::to_string(kMaxLevel) + " take a movie");
+        if (*level > kMaxLevel)
+            diagnostics_.report("script", "loadMovie: only levels 0 to " + std::to_string(kMaxLevel) + " take a movie");
         else
             display_->loads().request({nullptr, *level}, std::move(url));
         return true;

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <exception>
 #include <span>
+#include <utility>
 
 namespace engine::script {
 
@@ -67,7 +68,24 @@ std::vector<Object*> MovieLoads::held() const
             if (r.loader)
                 out.push_back(r.loader);
         }
+    if (rootLoader_)
+        out.push_back(rootLoader_);
     return out;
+}
+
+std::optional<MovieLoads::RootMovie> MovieLoads::takeRootMovie()
+{
+    std::optional<RootMovie> taken = std::exchange(rootMovie_, std::nullopt);
+    rootShown_ = taken.has_value();
+    return taken;
+}
+
+void MovieLoads::stepEnded()
+{
+    if (!rootShown_)
+        return;
+    rootShown_ = false;
+    tell(std::exchange(rootLoader_, nullptr), "onLoadInit", display_.levelObject(0));
 }
 
 void MovieLoads::deliver()
@@ -104,12 +122,6 @@ void MovieLoads::carryOut(const Request& request)
         return;
     }
     io::Diagnostics& diagnostics = vm_.diagnostics();
-    if (display_.isRoot(clip)) {
-        diagnostics.report("script", "loadMovie: '" + request.url + "' cannot replace the movie this player plays");
-        const Value reason = vm_.str(kLoadNeverCompleted);
-        tell(request.loader, "onLoadError", clip, std::span(&reason, 1));
-        return;
-    }
     tell(request.loader, "onLoadStart", clip);
     const std::optional<std::string> path = fileBesideMovie(vm_.host().movieFolder(), request.url);
     const std::optional<std::string> bytes = path ? readBesideMovie(vm_.host().movieFolder(), *path) : std::nullopt;
@@ -134,6 +146,16 @@ void MovieLoads::carryOut(const Request& request)
     tell(request.loader, "onLoadProgress", clip, progress);
     tell(request.loader, "onLoadComplete", clip);
     const std::string address = movieFileUrl(*path);
+    if (display_.isRoot(clip)) {
+        // The player swaps its whole movie between this and the next step.
+        if (rootLoader_ && rootLoader_ != request.loader) {
+            const Value reason = vm_.str(kLoadNeverCompleted);
+            tell(rootLoader_, "onLoadError", clip, std::span(&reason, 1));
+        }
+        rootMovie_ = RootMovie{std::move(movie), address};
+        rootLoader_ = request.loader;
+        return;
+    }
     Object* loaded = request.target.clip ? display_.loadInto(request.target.clip, std::move(movie), address)
                                          : display_.loadLevel(request.target.level, std::move(movie), address);
     if (!loaded) {
