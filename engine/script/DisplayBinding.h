@@ -186,6 +186,9 @@ public:
     void rootReplaced(std::string url);
     // The player let go of 'movie': classes bound to its symbols go.
     void movieReleased(const model::Movie& movie);
+    // The data of a movie loaded into the clip arrived: its data event
+    // and onData.
+    void dataArrived(Object* clip);
     // The movie whose dictionary and address a clip's content comes from.
     const model::Movie& movieOf(Object* clip);
     std::string urlOf(Object* clip);

@@ -102,6 +102,11 @@ void DisplayBinding::fire(Object* clip, std::uint32_t event, std::string_view ha
     callHandler(clip, handler);
 }
 
+void DisplayBinding::dataArrived(Object* clip)
+{
+    fire(clip, ClipData, "onData");
+}
+
 void DisplayBinding::dispatchToAll(std::uint32_t event, std::string_view handler)
 {
     if (!driver_)

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <charconv>
 #include <exception>
 #include <span>
@@ -86,6 +87,16 @@ void MovieLoads::stepEnded()
         return;
     rootShown_ = false;
     tell(std::exchange(rootLoader_, nullptr), "onLoadInit", display_.levelObject(0));
+}
+
+void MovieLoads::leaveVariablesBehind(Object* sender, const std::string& url)
+{
+    if (!sender)
+        return;
+    const auto& properties = sender->properties();
+    if (std::none_of(properties.begin(), properties.end(), [](const Property& p) { return !(p.flags & DontEnum); }))
+        return;
+    vm_.diagnostics().report("script", "loadMovie: '" + url + "' is read from the movie's folder; the variables to send with it are left out");
 }
 
 void MovieLoads::deliver()
@@ -165,8 +176,10 @@ void MovieLoads::carryOut(const Request& request)
         return;
     }
     // The old content hears unload and the clip load, before anything else
-    // this tick; its first frame's actions have run by now.
+    // this tick; its first frame's actions have run by now. A file beside
+    // the movie arrives whole: its data comes once.
     display_.stepEnded();
+    display_.dataArrived(loaded);
     tell(request.loader, "onLoadInit", loaded);
 }
 

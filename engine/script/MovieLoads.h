@@ -51,6 +51,10 @@ public:
     void request(Target target, std::string url, Object* loader = nullptr);
     // Carries out the requests made before this tick.
     void deliver();
+    // A load asked to send the variables of 'sender' along (GET or POST):
+    // a file beside the movie takes none, so they stay behind, and a
+    // diagnostic says so when there are any.
+    void leaveVariablesBehind(Object* sender, const std::string& url);
     // What scripts hold while requests wait: for the collector.
     std::vector<Object*> held() const;
 

@@ -164,17 +164,19 @@ TEST(LoadMovie, HostGotoBackKeepsTheLoadedClip)
     EXPECT_TRUE(pixelNear(run.stage->renderImage(QSize(StageWidth, StageHeight)), HolderX + 15, HolderY + 15, Red, 8));
 }
 
-// CLIPACTIONS as SWF 6 and later write them: one load handler.
-std::vector<std::uint8_t> loadHandler(const std::string& source)
+constexpr std::uint32_t OnLoad = 0x1;
+constexpr std::uint32_t OnData = 0x100;
+
+// CLIPACTIONS as SWF 6 and later write them: one handler for 'events'.
+std::vector<std::uint8_t> clipHandler(std::uint32_t events, const std::string& source)
 {
-    constexpr std::uint32_t OnLoad = 0x1;
     std::vector<std::uint8_t> out(6, 0); // reserved, then every record's events
     auto u32 = [&out](std::uint32_t v) {
         for (int i = 0; i < 4; ++i)
             out.push_back(std::uint8_t(v >> (8 * i)));
     };
     const auto body = assembleActions(source);
-    u32(OnLoad);
+    u32(events);
     u32(std::uint32_t(body.size()));
     out.insert(out.end(), body.begin(), body.end());
     u32(0);
@@ -194,7 +196,8 @@ QByteArray versionSixChild()
     kid.depth = 1;
     kid.character = 1;
     kid.name = "kid";
-    kid.clipActions = loadHandler(R"(push "X", "yes"; setVariable; push "kid load "; push "x"; getVariable; add2; trace)");
+    kid.clipActions =
+        clipHandler(OnLoad, R"(push "X", "yes"; setVariable; push "kid load "; push "x"; getVariable; add2; trace)");
     movie.place(kid);
     movie.showFrame();
     movie.end();
@@ -217,6 +220,38 @@ TEST_P(LoadedMovieVersion, RunsTheLoadedMoviesClipEventsByItsOwnVersion)
 }
 
 INSTANTIATE_TEST_SUITE_P(HostVersions, LoadedMovieVersion, testing::Values(5, 8));
+
+// The clip a movie is loaded into hears its data event once the file is in
+// (a file beside the movie arrives whole, so once). A method that asks to
+// send the clip's variables along is accepted; they stay behind, and a
+// diagnostic says so.
+TEST(LoadMovie, TargetHearsItsDataAndSendsNoVariables)
+{
+    SwfWriter host(8, StageWidth, StageHeight, 12);
+    TagList empty;
+    empty.showFrame();
+    empty.end();
+    host.defineSprite(2, empty);
+    Placement holder;
+    holder.depth = 5;
+    holder.character = 2;
+    holder.name = "holder";
+    holder.clipActions = clipHandler(OnData, R"(push "data "; push "this"; getVariable; push "_name"; getMember; add2; trace)");
+    host.place(holder);
+    host.doAction(code(R"(
+        push "holder"; getVariable; push "mark", 1; setMember
+        push "POST", "child.swf", 2, "holder"; getVariable; push "loadMovie"; callMethod; pop
+        stop
+    )"));
+    host.showFrame();
+    host.end();
+
+    LoadStage run;
+    run.start(host.toBytes());
+    run.ticks(2);
+    EXPECT_EQ(run.takeTraces(), (Lines{"child /holder", "dot dotted", "same root true", "data holder"}));
+    EXPECT_TRUE(run.reported("the variables to send with it are left out"));
+}
 
 // The video player of the corpus, run in 'folder' for 'ticks' ticks.
 QImage videoPlayerPicture(const QString& folder, int ticks, DiagnosticLog& diagnostics)
