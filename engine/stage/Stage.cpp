@@ -179,6 +179,8 @@ render::RenderCache& Stage::cache() const
 {
     if (const std::uint64_t released = m_player->releasedMovieCount(); released != m_cacheReleased) {
         m_cache->clear();
+        if (render::VideoFrameSource* video = m_cache->videoSource())
+            video->releaseUnused();
         m_cacheReleased = released;
     }
     return *m_cache;
