@@ -22,7 +22,7 @@ constexpr int NewSquareAt = 50;
 // A SWF 6 movie of three frames, of another size and rate than the host,
 // with a red square of its own at (NewSquareAt, NewSquareAt). Its first
 // frame reads a variable under another case than it set it with (SWF 6
-// allows that) and what is left of the host.
+// allows that), what is left of the host, and its own address.
 QByteArray newRootMovie()
 {
     SwfWriter movie(6, NewRootWidth, NewRootHeight, NewRootRate);
@@ -38,6 +38,7 @@ QByteArray newRootMovie()
         push "mark "; push "mark"; getVariable; typeOf; add2; trace
         push "level1 "; push "_level1"; getVariable; typeOf; add2; trace
         push "frames "; push "_root"; getVariable; push "_totalframes"; getMember; add2; trace
+        push "url "; push "root.swf", 1, "_root"; getVariable; push "_url"; getMember; push "indexOf"; callMethod; push 0; greater; add2; trace
     )"));
     movie.showFrame();
     movie.doAction(code(R"(push "second frame"; trace)"));
@@ -74,7 +75,7 @@ TEST_P(LevelZeroLoads, ReplaceEveryLevelAndKeepTheStagesSizeAndRate)
     EXPECT_EQ(run.stage->player().loadedMovieCount(), 1u);
 
     run.ticks(2);
-    Lines expected{"new root yes", "mark undefined", "level1 undefined", "frames 3"};
+    Lines expected{"new root yes", "mark undefined", "level1 undefined", "frames 3", "url true"};
     if (c.withLoader)
         expected.push_back("init true");
     expected.push_back("second frame");

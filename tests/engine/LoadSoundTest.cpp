@@ -1,6 +1,6 @@
 // The sounds of a movie loaded into a clip: its frames and scripts play its
 // own library sounds, even where the host has sounds of the same ids and
-// export names.
+// export names, and its timeline its stream.
 #include "ActionAssembler.h"
 #include "ScriptTestSupport.h"
 #include "SoundFixture.h"
@@ -46,15 +46,37 @@ void defineBeep(SwfWriter& movie, double hz)
     movie.rawTag(code(TagCode::ExportAssets), exports.data());
 }
 
-QByteArray loadedMovie(bool startTag, const std::string& script)
+constexpr int Fps = 12;
+constexpr int StreamFrames = 12;
+constexpr int PerFrame = MixRate / Fps; // stream samples per frame
+
+struct SoundCase {
+    const char* name;
+    bool startTag;      // the loaded movie's first frame starts sound 1
+    std::string script; // its first frame's script
+    bool stream = false; // its root carries the tone as a stream instead
+};
+
+QByteArray loadedMovie(const SoundCase& c)
 {
-    SwfWriter movie(8, 100, 100, 12);
+    SwfWriter movie(8, 100, 100, Fps);
     defineBeep(movie, LoadedHz);
-    if (startTag)
+    if (c.startTag)
         movie.rawTag(code(TagCode::StartSound), startSound(BeepId));
-    if (!script.empty())
-        movie.doAction(frameCode(script + "\nstop"));
-    movie.showFrame();
+    if (!c.script.empty())
+        movie.doAction(frameCode(c.script + "\nstop"));
+    if (!c.stream) {
+        movie.showFrame();
+        movie.end();
+        return movie.toBytes();
+    }
+    movie.rawTag(code(TagCode::SoundStreamHead2), streamHead(formatByte(3, 3, true, false), PerFrame));
+    const std::vector<std::int16_t> samples = tone(LoadedHz, MixRate, PerFrame * StreamFrames);
+    for (int f = 0; f < StreamFrames; ++f) {
+        const auto from = samples.begin() + std::ptrdiff_t(f) * PerFrame;
+        movie.rawTag(code(TagCode::SoundStreamBlock), pcm16(std::vector<std::int16_t>(from, from + PerFrame)));
+        movie.showFrame();
+    }
     movie.end();
     return movie.toBytes();
 }
@@ -62,7 +84,7 @@ QByteArray loadedMovie(bool startTag, const std::string& script)
 // The host plays nothing itself: it loads the movie into its clip "holder".
 QByteArray hostMovie()
 {
-    SwfWriter movie(8, 200, 150, 12);
+    SwfWriter movie(8, 200, 150, Fps);
     defineBeep(movie, HostHz);
     TagList empty;
     empty.showFrame();
@@ -80,12 +102,6 @@ QByteArray hostMovie()
     return movie.toBytes();
 }
 
-struct SoundCase {
-    const char* name;
-    bool startTag;      // the loaded movie's first frame starts sound 1
-    std::string script; // its first frame's script
-};
-
 class LoadedMovieSounds : public testing::TestWithParam<SoundCase> {};
 
 TEST_P(LoadedMovieSounds, PlayTheLoadedMoviesOwnSound)
@@ -94,7 +110,7 @@ TEST_P(LoadedMovieSounds, PlayTheLoadedMoviesOwnSound)
     QTemporaryDir folder;
     QFile file(folder.filePath(QStringLiteral("loaded.swf")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(loadedMovie(c.startTag, c.script));
+    file.write(loadedMovie(c));
     file.close();
     TraceLog log;
     log.folder = folder.path().toStdString();
@@ -109,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     Starts, LoadedMovieSounds,
     testing::Values(
         SoundCase{"StartSoundTag", true, ""},
+        SoundCase{"StreamOfItsRoot", false, "", true},
         SoundCase{"AttachSoundOnItsClip", false,
                   R"(push "s"; push "this"; getVariable; push 1, "Sound"; newObject; setVariable
                      push "beep", 1, "s"; getVariable; push "attachSound"; callMethod; pop
