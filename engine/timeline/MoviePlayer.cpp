@@ -10,6 +10,8 @@
 
 #include "io/Diagnostics.h"
 
+#include <utility>
+
 namespace engine::timeline {
 
 struct MoviePlayer::State {
@@ -68,7 +70,8 @@ void MoviePlayer::replaceRoot(std::shared_ptr<const model::Movie> loaded)
     }
     d->root = {};
     d->buttons = {};
-    d->movie = std::move(root);
+    // The old movie lives on until everyone heard it goes.
+    const std::shared_ptr<const model::Movie> old = std::exchange(d->movie, std::move(root));
     d->driver.replaceMovie(*d->movie);
     setCheckpointInterval(checkpointInterval());
     d->driver.beginStep(d->root);
