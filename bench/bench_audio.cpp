@@ -166,7 +166,7 @@ void BM_StartSoundToFirstSample(benchmark::State& state)
     long long firstSampleFrames = 0;
     for (auto _ : state) {
         engine::audio::SoundMixer mixer(movie, Rate, diagnostics);
-        mixer.frameEntered(engine::timeline::RootTimelineKey, movie->root, 1);
+        mixer.frameEntered(engine::timeline::RootTimelineKey, *movie, movie->root, 1);
         mixer.render(mix);
         std::size_t first = 0;
         while (first < mix.size() && mix[first] == 0.0f)

@@ -35,10 +35,11 @@ public:
         return m_mixer.streamLead(framesPerSecond);
     }
 
-    void frameEntered(engine::timeline::TimelineKey owner, const engine::model::Timeline& timeline, int frame) override
+    void frameEntered(engine::timeline::TimelineKey owner, const engine::model::Movie& movie,
+                      const engine::model::Timeline& timeline, int frame) override
     {
-        m_mixer.prepareFrame(timeline, frame);
-        locked([&] { m_mixer.frameEntered(owner, timeline, frame); });
+        m_mixer.prepareFrame(movie, timeline, frame);
+        locked([&] { m_mixer.frameEntered(owner, movie, timeline, frame); });
     }
     void timelineJumped(engine::timeline::TimelineKey owner, const engine::model::Timeline& timeline,
                         int frame) override
@@ -56,17 +57,20 @@ public:
     void playerPaused() override { locked([&] { m_mixer.playerPaused(); }); }
     void playerResumed() override { locked([&] { m_mixer.playerResumed(); }); }
     void stopAllSounds() override { locked([&] { m_mixer.stopAllSounds(); }); }
-    void buttonSound(const engine::model::ButtonSound& sound) override
+    void buttonSound(const engine::model::Movie& movie, const engine::model::ButtonSound& sound) override
     {
-        m_mixer.prepareSound(sound.soundId);
-        locked([&] { m_mixer.buttonSound(sound); });
+        m_mixer.prepareButtonSound(movie, sound);
+        locked([&] { m_mixer.buttonSound(movie, sound); });
     }
+    // The sound cache belongs to this thread; voices keep their own samples.
+    void movieReleased(const engine::model::Movie& movie) override { m_mixer.movieReleased(movie); }
     engine::timeline::SoundControl* soundControl() override { return this; }
 
     // Finding and decoding sounds touches only the sound cache.
-    std::optional<engine::timeline::SoundHandle> exportedSound(std::string_view linkageName) override
+    std::optional<engine::timeline::SoundHandle> exportedSound(const engine::model::Movie* movie,
+                                                               std::string_view linkageName) override
     {
-        return m_mixer.exportedSound(linkageName);
+        return m_mixer.exportedSound(movie, linkageName);
     }
     std::optional<engine::timeline::SoundHandle> loadedSound(std::span<const std::uint8_t> mp3File) override
     {

@@ -149,7 +149,7 @@ int florvane::tool::runAudioCommand(const QStringList& args)
         // the start frame then sounds as if it had been played into.
         stage.gotoFrame(int(std::min<long long>(fromFrame, stage.frameCount() - 1)));
         mixer.stopAllSounds();
-        mixer.frameEntered(engine::timeline::RootTimelineKey, movie->root, stage.currentFrame());
+        mixer.frameEntered(engine::timeline::RootTimelineKey, *movie, movie->root, stage.currentFrame());
     }
 
     const std::uint64_t totalFrames = std::uint64_t(std::llround(seconds * outputRate));

@@ -13,8 +13,8 @@ namespace {
 // Event sounds are decoded whole; a sound that claims more than this is
 // cut there rather than allowed to fill memory.
 constexpr int maxEventSeconds = 300;
-// Library sounds use their 16-bit character ids; loaded sounds count on
-// from above them.
+// Library sounds of the cache's movie use their 16-bit character ids;
+// other movies' library sounds and loaded files count on from above them.
 constexpr timeline::SoundHandle firstLoadedHandle = 0x10000;
 // ID3v2: "ID3", version (2 bytes), flags, then the size of the rest in
 // four 7-bit bytes.
@@ -41,9 +41,7 @@ std::shared_ptr<const DecodedSound> SoundCache::decoded(timeline::SoundHandle ha
 {
     if (auto it = m_decoded.find(handle); it != m_decoded.end())
         return it->second;
-    if (handle >= firstLoadedHandle)
-        return nullptr;
-    const auto* sound = m_movie->character<model::Sound>(std::uint16_t(handle));
+    const model::Sound* sound = soundOf(handle);
     if (!sound)
         return nullptr;
     std::span<const std::uint8_t> data;
@@ -60,12 +58,47 @@ std::shared_ptr<const DecodedSound> SoundCache::decoded(timeline::SoundHandle ha
     return result;
 }
 
-std::optional<timeline::SoundHandle> SoundCache::exported(std::string_view linkageName) const
+const model::Sound* SoundCache::soundOf(timeline::SoundHandle handle) const
 {
-    auto it = m_movie->exports.find(std::string(linkageName));
-    if (it == m_movie->exports.end() || !m_movie->character<model::Sound>(it->second))
+    if (handle < firstLoadedHandle)
+        return m_movie->character<model::Sound>(std::uint16_t(handle));
+    const auto other = m_otherSounds.find(handle);
+    return other == m_otherSounds.end() ? nullptr : other->second.movie->character<model::Sound>(other->second.id);
+}
+
+std::optional<timeline::SoundHandle> SoundCache::librarySound(const model::Movie* movie, std::uint16_t id)
+{
+    if (!movie || movie == m_movie.get())
+        return m_movie->character<model::Sound>(id) ? std::optional<timeline::SoundHandle>(id) : std::nullopt;
+    if (!movie->character<model::Sound>(id))
         return std::nullopt;
+    const LibrarySound key{movie, id};
+    auto [it, added] = m_otherHandles.try_emplace(key, m_nextLoaded);
+    if (added)
+        m_otherSounds.emplace(m_nextLoaded++, key);
     return it->second;
+}
+
+std::optional<timeline::SoundHandle> SoundCache::exported(const model::Movie* movie, std::string_view linkageName)
+{
+    const model::Movie& source = movie ? *movie : *m_movie;
+    auto it = source.exports.find(std::string(linkageName));
+    if (it == source.exports.end())
+        return std::nullopt;
+    return librarySound(&source, it->second);
+}
+
+void SoundCache::forget(const model::Movie& movie)
+{
+    for (auto it = m_otherSounds.begin(); it != m_otherSounds.end();) {
+        if (it->second.movie != &movie) {
+            ++it;
+            continue;
+        }
+        m_otherHandles.erase(it->second);
+        m_decoded.erase(it->first);
+        it = m_otherSounds.erase(it);
+    }
 }
 
 std::optional<timeline::SoundHandle> SoundCache::load(std::span<const std::uint8_t> mp3File)

@@ -76,48 +76,58 @@ void SoundMixer::dropEvents(const std::function<bool(const EventSound&)>& drop, 
     });
 }
 
-void SoundMixer::startSound(timeline::TimelineKey owner, std::uint16_t soundId, const model::SoundInfo& info)
+void SoundMixer::startSound(timeline::TimelineKey owner, std::optional<timeline::SoundHandle> sound,
+                            const model::SoundInfo& info)
 {
-    const auto isThis = [soundId](const EventSound& e) { return e.sound() == soundId; };
+    if (!sound)
+        return;
+    const auto isThis = [sound](const EventSound& e) { return e.sound() == *sound; };
     if (info.syncStop) {
         dropEvents(isThis, false);
         return;
     }
     if (info.syncNoMultiple && std::any_of(m_events.begin(), m_events.end(), isThis))
         return;
-    if (auto decoded = m_cache.decoded(soundId))
-        addEvent(EventSound(soundId, owner, std::move(decoded), info, m_outputRate));
+    if (auto decoded = m_cache.decoded(*sound))
+        addEvent(EventSound(*sound, owner, std::move(decoded), info, m_outputRate));
 }
 
-void SoundMixer::startSound(timeline::TimelineKey owner, const model::StartSound& start)
+void SoundMixer::startSound(timeline::TimelineKey owner, const model::Movie* movie, const model::StartSound& start)
 {
-    if (start.className.empty()) {
-        startSound(owner, start.soundId, start.info);
-    } else if (auto sound = m_cache.exported(start.className)) {
-        startSound(owner, std::uint16_t(*sound), start.info);
-    }
+    startSound(owner, soundOf(movie, start), start.info);
 }
 
-void SoundMixer::prepareFrame(const model::Timeline& timeline, int frame)
+std::optional<timeline::SoundHandle> SoundMixer::soundOf(const model::Movie* movie, const model::StartSound& start)
 {
-    forEachStart(timeline, frame, [this](const model::StartSound& start) {
+    return start.className.empty() ? m_cache.librarySound(movie, start.soundId)
+                                   : m_cache.exported(movie, start.className);
+}
+
+void SoundMixer::prepareFrame(const model::Movie& movie, const model::Timeline& timeline, int frame)
+{
+    forEachStart(timeline, frame, [&](const model::StartSound& start) {
         if (start.info.syncStop)
             return;
-        if (start.className.empty())
-            m_cache.decoded(start.soundId);
-        else if (auto sound = m_cache.exported(start.className))
+        if (const std::optional<timeline::SoundHandle> sound = soundOf(&movie, start))
             m_cache.decoded(*sound);
     });
 }
 
-void SoundMixer::buttonSound(const model::ButtonSound& sound)
+void SoundMixer::prepareButtonSound(const model::Movie& movie, const model::ButtonSound& sound)
 {
-    startSound(timeline::RootTimelineKey, sound.soundId, sound.info);
+    if (const std::optional<timeline::SoundHandle> handle = m_cache.librarySound(&movie, sound.soundId))
+        m_cache.decoded(*handle);
 }
 
-void SoundMixer::frameEntered(timeline::TimelineKey owner, const model::Timeline& timeline, int frame)
+void SoundMixer::buttonSound(const model::Movie& movie, const model::ButtonSound& sound)
 {
-    forEachStart(timeline, frame, [&](const model::StartSound& start) { startSound(owner, start); });
+    startSound(timeline::RootTimelineKey, m_cache.librarySound(&movie, sound.soundId), sound.info);
+}
+
+void SoundMixer::frameEntered(timeline::TimelineKey owner, const model::Movie& movie, const model::Timeline& timeline,
+                              int frame)
+{
+    forEachStart(timeline, frame, [&](const model::StartSound& start) { startSound(owner, &movie, start); });
     if (!timeline.streamHead)
         return;
     m_shown[owner] = {&timeline, frame};
@@ -283,9 +293,10 @@ SoundGains SoundMixer::gainsOf(timeline::TimelineKey owner) const
     return it == m_clipGains.end() ? m_globalGains : it->second.through(m_globalGains);
 }
 
-std::optional<timeline::SoundHandle> SoundMixer::exportedSound(std::string_view linkageName)
+std::optional<timeline::SoundHandle> SoundMixer::exportedSound(const model::Movie* movie,
+                                                            std::string_view linkageName)
 {
-    return m_cache.exported(linkageName);
+    return m_cache.exported(movie, linkageName);
 }
 
 std::optional<timeline::SoundHandle> SoundMixer::loadedSound(std::span<const std::uint8_t> mp3File)

@@ -49,27 +49,33 @@ public:
     std::optional<double> streamLead(double framesPerSecond) override;
     std::size_t playingEventSounds() const { return m_events.size(); }
 
-    void startSound(timeline::TimelineKey owner, const model::StartSound& start);
-    void startSound(timeline::TimelineKey owner, std::uint16_t soundId, const model::SoundInfo& info);
+    // A start of a library sound of 'movie' (null: the mixer's own).
+    void startSound(timeline::TimelineKey owner, const model::Movie* movie, const model::StartSound& start);
+    void startSound(timeline::TimelineKey owner, std::optional<timeline::SoundHandle> sound,
+                    const model::SoundInfo& info);
 
     // Decodes the event sounds that 'frame' of 'timeline' starts, so that
     // entering it decodes nothing: a caller that shares the mixer with an
     // output thread does this before taking its lock. Like every decode it
     // touches only the sound cache, which the mix never reads.
-    void prepareFrame(const model::Timeline& timeline, int frame);
+    void prepareFrame(const model::Movie& movie, const model::Timeline& timeline, int frame);
     void prepareSound(timeline::SoundHandle sound) { m_cache.decoded(sound); }
+    void prepareButtonSound(const model::Movie& movie, const model::ButtonSound& sound);
 
-    void frameEntered(timeline::TimelineKey owner, const model::Timeline& timeline, int frame) override;
+    void frameEntered(timeline::TimelineKey owner, const model::Movie& movie, const model::Timeline& timeline,
+                      int frame) override;
     void timelineJumped(timeline::TimelineKey owner, const model::Timeline& timeline, int frame) override;
     void timelineStopped(timeline::TimelineKey owner) override;
     void timelineRemoved(timeline::TimelineKey owner) override;
     void playerPaused() override;
     void playerResumed() override;
     void stopAllSounds() override;
-    void buttonSound(const model::ButtonSound& sound) override;
+    void buttonSound(const model::Movie& movie, const model::ButtonSound& sound) override;
+    void movieReleased(const model::Movie& movie) override { m_cache.forget(movie); }
     timeline::SoundControl* soundControl() override { return this; }
 
-    std::optional<timeline::SoundHandle> exportedSound(std::string_view linkageName) override;
+    std::optional<timeline::SoundHandle> exportedSound(const model::Movie* movie,
+                                                       std::string_view linkageName) override;
     std::optional<timeline::SoundHandle> loadedSound(std::span<const std::uint8_t> mp3File) override;
     std::optional<double> soundSeconds(timeline::SoundHandle sound) override;
     timeline::SoundVoice startVoice(timeline::TimelineKey owner, timeline::SoundHandle sound, double offsetSeconds,
@@ -89,6 +95,8 @@ public:
     double mediaSoundQueued(timeline::MediaSoundKey key) override;
 
 private:
+    // The library sound a start names, by id or by export name.
+    std::optional<timeline::SoundHandle> soundOf(const model::Movie* movie, const model::StartSound& start);
     // Starts the timeline's stream afresh at the block of 'frame', if any.
     void startStream(timeline::TimelineKey owner, const model::Timeline& timeline, int frame);
     void addEvent(EventSound event);

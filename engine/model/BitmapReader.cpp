@@ -160,13 +160,18 @@ QImage decodeJpeg(std::span<const std::uint8_t> data, std::string& problem)
     return image;
 }
 
+bool isPngOrGif(std::span<const std::uint8_t> data)
+{
+    return startsWith(data, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}) || startsWith(data, {'G', 'I', 'F', '8'});
+}
+
 // JPEG, PNG or GIF, told apart by their first bytes.
 QImage decodeImageData(std::span<const std::uint8_t> data, bool& wasJpeg, std::string& problem)
 {
     wasJpeg = isJpeg(data);
     if (wasJpeg)
         return decodeJpeg(data, problem);
-    if (startsWith(data, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}) || startsWith(data, {'G', 'I', 'F', '8'})) {
+    if (isPngOrGif(data)) {
         QByteArray bytes;
         appendBytes(bytes, data);
         return readImage(bytes, problem);
@@ -364,6 +369,21 @@ QImage decodeDefineBits(std::span<const std::uint8_t> tables, std::span<const st
             problem.clear();
     }
     return image;
+}
+
+bool isImageFile(std::span<const std::uint8_t> data)
+{
+    return isJpeg(data) || isPngOrGif(data);
+}
+
+QImage decodeImageFile(std::span<const std::uint8_t> data, std::string& problem)
+{
+    if (!isImageFile(data)) {
+        problem = "no JPEG, PNG or GIF image";
+        return {};
+    }
+    bool wasJpeg = false;
+    return decodeImageData(data, wasJpeg, problem);
 }
 
 std::shared_ptr<Bitmap> readBitmap(int tagCode, io::ByteReader& in)

@@ -30,6 +30,12 @@ std::shared_ptr<Bitmap> readBitmap(int tagCode, io::ByteReader& in);
 QImage decodeDefineBits(std::span<const std::uint8_t> tables, std::span<const std::uint8_t> data,
                         std::string& problem);
 
+// Whether the bytes begin as a JPEG, PNG or GIF file does.
+bool isImageFile(std::span<const std::uint8_t> data);
+// A whole JPEG, PNG or GIF file, decoded as the movie's own bitmaps are;
+// null with 'problem' set for anything else or what cannot be decoded.
+QImage decodeImageFile(std::span<const std::uint8_t> data, std::string& problem);
+
 // JPEG data as the movie stores it, turned into one stream an ordinary
 // decoder accepts: a leading EOI+SOI pair dropped, and an EOI directly
 // followed by an SOI (tables section then image section) joined up.

@@ -31,6 +31,8 @@ public:
         (void)instanceSerial;
         return std::nullopt;
     }
+    // The player let go of movies: what is kept for their streams goes.
+    virtual void releaseUnused() {}
 };
 
 } // namespace engine::render

@@ -1,5 +1,6 @@
 #include "ClipGeometry.h"
 
+#include "model/Bitmap.h"
 #include "model/EditText.h"
 #include "model/MorphShape.h"
 #include "model/Shape.h"
@@ -8,6 +9,13 @@
 #include "timeline/Instance.h"
 
 namespace engine::script {
+
+namespace {
+
+// A bitmap's pixels are this many twips wide, as the renderer draws them.
+constexpr double kTwipsPerPixel = 20.0;
+
+} // namespace
 
 QRectF contentBounds(const timeline::Instance& instance)
 {
@@ -31,6 +39,10 @@ QRectF contentBounds(const timeline::Instance& instance)
         return timeline::fieldLook(instance)->bounds;
     case model::CharacterKind::Video:
         return static_cast<const model::VideoStream&>(*character).bounds();
+    case model::CharacterKind::Bitmap: {
+        const QSize pixels = static_cast<const model::Bitmap&>(*character).image().size();
+        return QRectF(0, 0, pixels.width() * kTwipsPerPixel, pixels.height() * kTwipsPerPixel);
+    }
     case model::CharacterKind::Sprite:
     case model::CharacterKind::Button: {
         QRectF united;

@@ -115,6 +115,25 @@ void DisplayBinding::unload(Object* clip)
     driver_->startNested(target, found->level - 1);
 }
 
+void DisplayBinding::rootReplaced(std::string url)
+{
+    clearVariables(rootObject_);
+    rootDrawing_.reset();
+    rootUrl_ = std::move(url);
+}
+
+void DisplayBinding::movieReleased(const model::Movie& movie)
+{
+    for (auto it = classes_.begin(); it != classes_.end();) {
+        if (it->first.first != &movie) {
+            ++it;
+            continue;
+        }
+        vm_.unpin(it->second.constructor);
+        it = classes_.erase(it);
+    }
+}
+
 const timeline::LoadedMovie* DisplayBinding::loadedMovieAround(Object* clip)
 {
     for (int hops = 0; clip && hops < 1024; ++hops) {
@@ -137,7 +156,7 @@ const model::Movie& DisplayBinding::movieOf(Object* clip)
 std::string DisplayBinding::urlOf(Object* clip)
 {
     const timeline::LoadedMovie* loaded = loadedMovieAround(clip);
-    return loaded ? loaded->url : vm_.host().movieUrl();
+    return loaded ? loaded->url : rootUrl_.value_or(vm_.host().movieUrl());
 }
 
 Object* DisplayBinding::rootFor(Object* clip)

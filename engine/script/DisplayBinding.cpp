@@ -395,8 +395,15 @@ void DisplayBinding::giveClass(Object* clip, const timeline::Instance& instance)
 
 void DisplayBinding::constructPlaced(const timeline::Instance& instance)
 {
-    if (boundClass(instance) || hasClipEvent(instance.placement.clipActions, ClipConstruct | ClipInitialize))
+    if (boundClass(instance)) {
         construct(objectOf(&instance), instance);
+        return;
+    }
+    if (!instance.placement.clipActions)
+        return;
+    Object* clip = objectOf(&instance);
+    if (hasClipEvent(clipActionsOf(clip, instance), ClipConstruct | ClipInitialize))
+        construct(clip, instance);
 }
 
 void DisplayBinding::construct(Object* clip, const timeline::Instance& instance)
@@ -405,7 +412,7 @@ void DisplayBinding::construct(Object* clip, const timeline::Instance& instance)
         return;
     Object* constructor = boundClass(instance);
     // The instance may move while scripts run: keep what it gives now.
-    const model::SharedActions actions = instance.placement.clipActions;
+    const ClipActions actions = clipActionsOf(clip, instance);
     if (!constructor && !hasClipEvent(actions, ClipConstruct | ClipInitialize))
         return;
     if (!constructed_.insert(instance.serial).second)

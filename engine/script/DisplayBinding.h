@@ -184,6 +184,14 @@ public:
     std::optional<int> levelOf(Object* clip);
     // Empties a clip (a level goes away).
     void unload(Object* clip);
+    // Level 0 is about to play the movie at 'url' in place of everything:
+    // the root clip keeps no variable or drawing of the old one.
+    void rootReplaced(std::string url);
+    // The player let go of 'movie': classes bound to its symbols go.
+    void movieReleased(const model::Movie& movie);
+    // The data of a movie loaded into the clip arrived: its data event
+    // and onData.
+    void dataArrived(Object* clip);
     // The movie whose dictionary and address a clip's content comes from.
     const model::Movie& movieOf(Object* clip);
     std::string urlOf(Object* clip);
@@ -229,20 +237,32 @@ public:
     std::string dropTarget(Object* clip) const;
 
 private:
+    // A clip's event handlers with the version of the movie whose timeline
+    // placed it: the record's layout and the handlers' rules follow that
+    // movie, not the one playing (a loaded movie may be of another version).
+    struct ClipActions {
+        model::SharedActions bytes;
+        int version = 0;
+    };
+    // The handlers of the clip's placement, read as its movie wrote them.
+    ClipActions clipActionsOf(Object* clip, const timeline::Instance& instance);
     struct Target {
         Object* clip;
-        model::SharedActions actions;
+        ClipActions actions;
     };
-    void collect(Object* parent, const timeline::TimelineState& state, std::vector<Target>& out, int nesting);
+    // 'version': that of the movie whose timeline 'state' is.
+    void collect(Object* parent, const timeline::TimelineState& state, std::vector<Target>& out, int nesting,
+                 int version);
+    void collectAll(std::vector<Target>& out);
     // 'keyCode' picks the keyPress handlers to run.
-    void runClipEvent(Object* clip, const model::SharedActions& actions, std::uint32_t event, int keyCode = 0);
+    void runClipEvent(Object* clip, const ClipActions& actions, std::uint32_t event, int keyCode = 0);
     void callHandler(Object* clip, std::string_view handler);
     void fire(Object* clip, std::uint32_t event, std::string_view handler);
-    bool hasClipEvent(const model::SharedActions& actions, std::uint32_t events) const;
+    bool hasClipEvent(const ClipActions& actions, std::uint32_t events) const;
     // A flag property of an object, own or inherited; 'fallback' while it
     // is undefined.
     bool flag(Object* o, std::string_view name, bool fallback) const;
-    bool isButtonLike(Object* clip, const model::SharedActions& actions);
+    bool isButtonLike(Object* clip, const ClipActions& actions);
     // The constructor bound to the instance's symbol, if it takes one.
     Object* boundClass(const timeline::Instance& instance) const;
     // A button-like clip moves to the frame of its pointer state, if it has it.
@@ -312,12 +332,13 @@ private:
     // be running inside one.
     std::vector<std::shared_ptr<timeline::Instance>> graveyard_;
     // Sprites that heard load, with the handlers their unload needs.
-    std::unordered_map<std::uint32_t, model::SharedActions> loaded_;
+    std::unordered_map<std::uint32_t, ClipActions> loaded_;
     std::unordered_set<std::uint32_t> fieldsSeen_; // fields whose variable got their first text
     std::unordered_map<std::uint32_t, std::string> boundValues_; // what each bound field last showed
     std::unique_ptr<TextFields> fields_;
     std::unique_ptr<MovieLoads> loads_;
     bool anyLoaded_ = false; // whether any movie was loaded at run time
+    std::optional<std::string> rootUrl_; // level 0's address once a load replaced its movie
     struct Drag {
         Object* clip = nullptr;
         QPointF offset; // from the pointer to the clip's origin, parent twips

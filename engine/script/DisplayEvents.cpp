@@ -10,6 +10,7 @@
 #include "model/Button.h"
 #include "model/Movie.h"
 #include "timeline/Instance.h"
+#include "timeline/LoadedMovie.h"
 #include "timeline/ScriptHost.h"
 #include "timeline/TimelineDriver.h"
 #include "timeline/TypedKey.h"
@@ -35,8 +36,22 @@ constexpr int kMaxNesting = 64;
 
 } // namespace
 
+void DisplayBinding::collectAll(std::vector<Target>& out)
+{
+    collect(rootObject_, *root_, out, 0, driver_->movie().version);
+}
+
+DisplayBinding::ClipActions DisplayBinding::clipActionsOf(Object* clip, const timeline::Instance& instance)
+{
+    ClipActions actions{instance.placement.clipActions, driver_->movie().version};
+    if (actions.bytes && anyLoaded_)
+        if (std::optional<Clip> found = resolve(clip); found && found->parent)
+            actions.version = movieOf(found->parent).version;
+    return actions;
+}
+
 void DisplayBinding::collect(Object* parent, const timeline::TimelineState& state, std::vector<Target>& out,
-                             int nesting)
+                             int nesting, int version)
 {
     if (nesting > kMaxNesting)
         return;
@@ -46,20 +61,20 @@ void DisplayBinding::collect(Object* parent, const timeline::TimelineState& stat
         if (!child.isSprite())
             continue;
         Object* clip = track(child.serial, parent, list.depthAt(i));
-        collect(clip, child.nested, out, nesting + 1);
-        out.push_back({clip, child.placement.clipActions});
+        const timeline::LoadedMovie* loaded = timeline::loadedMovieOf(child);
+        collect(clip, child.nested, out, nesting + 1, loaded ? loaded->movie->version : version);
+        out.push_back({clip, {child.placement.clipActions, version}});
     }
 }
 
-void DisplayBinding::runClipEvent(Object* clip, const model::SharedActions& actions, std::uint32_t event, int keyCode)
+void DisplayBinding::runClipEvent(Object* clip, const ClipActions& actions, std::uint32_t event, int keyCode)
 {
-    if (!actions || !driver_)
+    if (!actions.bytes || !driver_)
         return;
-    const int version = driver_->movie().version;
-    for (const ClipEventHandler& handler : clipEventHandlers(*actions, version)) {
+    for (const ClipEventHandler& handler : clipEventHandlers(*actions.bytes, actions.version)) {
         if (!(handler.events & event) || (event == ClipKeyPress && handler.keyCode != keyCode))
             continue;
-        vm_.run(handler.code, clip, version, handler.entry);
+        vm_.run(handler.code, clip, actions.version, handler.entry);
         runLandedActions();
     }
 }
@@ -82,9 +97,14 @@ void DisplayBinding::fire(Object* clip, std::uint32_t event, std::string_view ha
     std::optional<Clip> found = resolve(clip);
     if (!found || !found->instance)
         return;
-    const model::SharedActions actions = found->instance->placement.clipActions;
+    const ClipActions actions = clipActionsOf(clip, *found->instance);
     runClipEvent(clip, actions, event);
     callHandler(clip, handler);
+}
+
+void DisplayBinding::dataArrived(Object* clip)
+{
+    fire(clip, ClipData, "onData");
 }
 
 void DisplayBinding::dispatchToAll(std::uint32_t event, std::string_view handler)
@@ -92,7 +112,7 @@ void DisplayBinding::dispatchToAll(std::uint32_t event, std::string_view handler
     if (!driver_)
         return;
     std::vector<Target> targets;
-    collect(rootObject_, *root_, targets, 0);
+    collectAll(targets);
     for (const Target& target : targets) {
         // An earlier handler may have removed this clip.
         if (!resolveConst(target.clip))
@@ -108,7 +128,7 @@ void DisplayBinding::dispatchKeyPress(int typed)
     if (!driver_)
         return;
     std::vector<Target> targets;
-    collect(rootObject_, *root_, targets, 0);
+    collectAll(targets);
     for (const Target& target : targets)
         if (resolveConst(target.clip))
             runClipEvent(target.clip, target.actions, ClipKeyPress, typed);
@@ -152,17 +172,17 @@ void DisplayBinding::buttonTransition(const timeline::Instance& button, std::uin
             callHandler(it->second, handler);
 }
 
-bool DisplayBinding::hasClipEvent(const model::SharedActions& actions, std::uint32_t events) const
+bool DisplayBinding::hasClipEvent(const ClipActions& actions, std::uint32_t events) const
 {
-    if (!actions || !driver_)
+    if (!actions.bytes || !driver_)
         return false;
-    for (const ClipEventHandler& handler : clipEventHandlers(*actions, driver_->movie().version))
+    for (const ClipEventHandler& handler : clipEventHandlers(*actions.bytes, actions.version))
         if (handler.events & events)
             return true;
     return false;
 }
 
-bool DisplayBinding::isButtonLike(Object* clip, const model::SharedActions& actions)
+bool DisplayBinding::isButtonLike(Object* clip, const ClipActions& actions)
 {
     if (!flag(clip, "enabled", true))
         return false;
@@ -220,7 +240,7 @@ Object* DisplayBinding::buttonAt(QPointF stagePoint)
         if (local.isNull() || !at.toStage.mapRect(local).contains(stagePoint))
             return WalkNext::Over;
         Object* clip = track(at.child.serial, at.parent, at.depth);
-        if (!isButtonLike(clip, at.child.placement.clipActions))
+        if (!isButtonLike(clip, clipActionsOf(clip, at.child)))
             return WalkNext::Into;
         found = clip;
         return WalkNext::Stop;
@@ -380,7 +400,7 @@ void DisplayBinding::loadsAndUnloads()
     if (!driver_)
         return;
     std::vector<Target> onStage;
-    collect(rootObject_, *root_, onStage, 0);
+    collectAll(onStage);
     std::unordered_set<std::uint32_t> serials;
     for (const Target& target : onStage)
         serials.insert(links_[target.clip].serial);
@@ -390,7 +410,7 @@ void DisplayBinding::loadsAndUnloads()
             ++it;
             continue;
         }
-        const model::SharedActions actions = std::move(it->second);
+        const ClipActions actions = std::move(it->second);
         const std::uint32_t serial = it->first;
         it = loaded_.erase(it);
         constructed_.erase(serial);

@@ -38,6 +38,7 @@ constexpr int kGotoSceneBias = 0x02;
 // GetURL2's flags: the target names a clip; the request loads variables.
 constexpr int kGetUrlLoadTarget = 0x40;
 constexpr int kGetUrlLoadVariables = 0x80;
+constexpr int kGetUrlSendMethod = 0x03; // 1: GET, 2: POST the timeline's variables
 constexpr int kTryHasCatch = 0x01;
 constexpr int kTryHasFinally = 0x02;
 constexpr int kTryCatchInRegister = 0x04;
@@ -412,8 +413,8 @@ bool Vm::loadIntoTarget(Frame& frame, std::string url, std::string_view target, 
         || (url.size() >= fsCommand.size() && sameNameIgnoringCase(std::string_view(url).substr(0, fsCommand.size()), fsCommand)))
         return false;
     if (std::optional<int> level = levelNumber(target)) {
-        if (*level == 0 || *level > kMaxLevel)
-            diagnostics_.report("script", "loadMovie: only levels 1 to " + std::to_string(kMaxLevel) + " take a movie");
+        if (*level > kMaxLevel)
+            diagnostics_.report("script", "loadMovie: only levels 0 to " + std::to_string(kMaxLevel) + " take a movie");
         else
             display_->loads().request({nullptr, *level}, std::move(url));
         return true;
@@ -761,6 +762,8 @@ Vm::Completion Vm::execute(Frame& frame, std::size_t start, std::size_t end, int
             if ((flags & kGetUrlLoadVariables) || !loadIntoTarget(frame, url, target, flags & kGetUrlLoadTarget)) {
                 heedPlayerCommand(*this, url, target);
                 host_.getUrl(url, target, flags);
+            } else if (flags & kGetUrlSendMethod) {
+                display_->loads().leaveVariablesBehind(frame.timeline, url);
             }
             break;
         }

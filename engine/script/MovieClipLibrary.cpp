@@ -549,10 +549,17 @@ Value loadMovie(CallContext& c)
     if (!thisClip(c))
         return {};
     const std::string url = c.vm.toString(c.arg(0));
-    if (url.empty())
+    if (url.empty()) {
         c.vm.diagnostics().report("script", "loadMovie: no address given");
-    else
-        c.vm.display()->loads().request({c.thisObject(), 0}, url);
+        return {};
+    }
+    // "GET" or "POST" would send the clip's variables with the request.
+    if (!c.arg(1).isUndefined()) {
+        const std::string method = c.vm.toString(c.arg(1));
+        if (sameNameIgnoringCase(method, "GET") || sameNameIgnoringCase(method, "POST"))
+            c.vm.display()->loads().leaveVariablesBehind(c.thisObject(), url);
+    }
+    c.vm.display()->loads().request({c.thisObject(), 0}, url);
     return {};
 }
 

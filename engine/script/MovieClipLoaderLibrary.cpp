@@ -27,13 +27,13 @@ std::optional<MovieLoads::Target> targetOf(CallContext& c, Value target)
         return std::nullopt;
     if (target.isNumber()) {
         const double level = c.vm.toNumber(target);
-        if (std::isnan(level) || level < 1 || level > kMaxLevel)
+        if (std::isnan(level) || level < 0 || level > kMaxLevel)
             return std::nullopt;
         return MovieLoads::Target{nullptr, int(level)};
     }
     if (target.isString()) {
         const std::string path = c.vm.toString(target);
-        if (const std::optional<int> level = levelNumber(path); level && *level > 0 && *level <= kMaxLevel)
+        if (const std::optional<int> level = levelNumber(path); level && *level <= kMaxLevel)
             return MovieLoads::Target{nullptr, *level};
         target = display->clipAtPath(path) ? Value::object(display->clipAtPath(path)) : Value();
     }

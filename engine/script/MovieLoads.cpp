@@ -4,13 +4,17 @@
 #include "LocalFiles.h"
 #include "Vm.h"
 #include "io/Diagnostics.h"
+#include "model/BitmapReader.h"
+#include "model/ImageMovie.h"
 #include "model/MovieLoader.h"
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <charconv>
 #include <exception>
 #include <span>
+#include <utility>
 
 namespace engine::script {
 
@@ -24,6 +28,14 @@ bool startsWithLevel(std::string_view name)
 {
     constexpr std::string_view prefix = "_level";
     return name.size() > prefix.size() && sameNameIgnoringCase(name.substr(0, prefix.size()), prefix);
+}
+
+// A movie file, or a picture (JPEG, PNG, GIF) as a movie of one frame.
+std::shared_ptr<const model::Movie> readLoadedFile(const std::string& bytes)
+{
+    const QByteArray data(bytes.data(), qsizetype(bytes.size()));
+    const std::span<const std::uint8_t> lead(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    return model::isImageFile(lead) ? model::loadImageMovie(data) : model::loadMovie(data);
 }
 
 } // namespace
@@ -57,7 +69,34 @@ std::vector<Object*> MovieLoads::held() const
             if (r.loader)
                 out.push_back(r.loader);
         }
+    if (rootLoader_)
+        out.push_back(rootLoader_);
     return out;
+}
+
+std::optional<MovieLoads::RootMovie> MovieLoads::takeRootMovie()
+{
+    std::optional<RootMovie> taken = std::exchange(rootMovie_, std::nullopt);
+    rootShown_ = taken.has_value();
+    return taken;
+}
+
+void MovieLoads::stepEnded()
+{
+    if (!rootShown_)
+        return;
+    rootShown_ = false;
+    tell(std::exchange(rootLoader_, nullptr), "onLoadInit", display_.levelObject(0));
+}
+
+void MovieLoads::leaveVariablesBehind(Object* sender, const std::string& url)
+{
+    if (!sender)
+        return;
+    const auto& properties = sender->properties();
+    if (std::none_of(properties.begin(), properties.end(), [](const Property& p) { return !(p.flags & DontEnum); }))
+        return;
+    vm_.diagnostics().report("script", "loadMovie: '" + url + "' is read from the movie's folder; the variables to send with it are left out");
 }
 
 void MovieLoads::deliver()
@@ -94,12 +133,6 @@ void MovieLoads::carryOut(const Request& request)
         return;
     }
     io::Diagnostics& diagnostics = vm_.diagnostics();
-    if (display_.isRoot(clip)) {
-        diagnostics.report("script", "loadMovie: '" + request.url + "' cannot replace the movie this player plays");
-        const Value reason = vm_.str(kLoadNeverCompleted);
-        tell(request.loader, "onLoadError", clip, std::span(&reason, 1));
-        return;
-    }
     tell(request.loader, "onLoadStart", clip);
     const std::optional<std::string> path = fileBesideMovie(vm_.host().movieFolder(), request.url);
     const std::optional<std::string> bytes = path ? readBesideMovie(vm_.host().movieFolder(), *path) : std::nullopt;
@@ -111,7 +144,7 @@ void MovieLoads::carryOut(const Request& request)
     }
     std::shared_ptr<const model::Movie> movie;
     try {
-        movie = model::loadMovie(QByteArray(bytes->data(), qsizetype(bytes->size())));
+        movie = readLoadedFile(*bytes);
     } catch (const std::exception& error) {
         diagnostics.report("script", "loadMovie: '" + request.url + "' is no movie that can be read: " + error.what());
         const Value reason = vm_.str(kLoadNeverCompleted);
@@ -124,6 +157,16 @@ void MovieLoads::carryOut(const Request& request)
     tell(request.loader, "onLoadProgress", clip, progress);
     tell(request.loader, "onLoadComplete", clip);
     const std::string address = movieFileUrl(*path);
+    if (display_.isRoot(clip)) {
+        // The player swaps its whole movie between this and the next step.
+        if (rootLoader_ && rootLoader_ != request.loader) {
+            const Value reason = vm_.str(kLoadNeverCompleted);
+            tell(rootLoader_, "onLoadError", clip, std::span(&reason, 1));
+        }
+        rootMovie_ = RootMovie{std::move(movie), address};
+        rootLoader_ = request.loader;
+        return;
+    }
     Object* loaded = request.target.clip ? display_.loadInto(request.target.clip, std::move(movie), address)
                                          : display_.loadLevel(request.target.level, std::move(movie), address);
     if (!loaded) {
@@ -133,8 +176,10 @@ void MovieLoads::carryOut(const Request& request)
         return;
     }
     // The old content hears unload and the clip load, before anything else
-    // this tick; its first frame's actions have run by now.
+    // this tick; its first frame's actions have run by now. A file beside
+    // the movie arrives whole: its data comes once.
     display_.stepEnded();
+    display_.dataArrived(loaded);
     tell(request.loader, "onLoadInit", loaded);
 }
 

@@ -9,11 +9,16 @@
 #include "Value.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace engine::model {
+struct Movie;
+}
 
 namespace engine::script {
 
@@ -46,8 +51,22 @@ public:
     void request(Target target, std::string url, Object* loader = nullptr);
     // Carries out the requests made before this tick.
     void deliver();
+    // A load asked to send the variables of 'sender' along (GET or POST):
+    // a file beside the movie takes none, so they stay behind, and a
+    // diagnostic says so when there are any.
+    void leaveVariablesBehind(Object* sender, const std::string& url);
     // What scripts hold while requests wait: for the collector.
     std::vector<Object*> held() const;
+
+    // A movie loaded into level 0: it waits for the player to take it in
+    // place of its own (the root clip stays, emptied), once. Its loader
+    // hears onLoadInit when the step that showed its first frame ends.
+    struct RootMovie {
+        std::shared_ptr<const model::Movie> movie;
+        std::string url;
+    };
+    std::optional<RootMovie> takeRootMovie();
+    void stepEnded();
 
 private:
     struct Request {
@@ -62,6 +81,11 @@ private:
     DisplayBinding& display_;
     std::vector<Request> pending_;
     std::vector<Request> due_; // being carried out
+    // Level 0's new movie, until the player takes it; then its loader
+    // until it heard onLoadInit.
+    std::optional<RootMovie> rootMovie_;
+    Object* rootLoader_ = nullptr;
+    bool rootShown_ = false;
 };
 
 } // namespace engine::script

@@ -59,6 +59,23 @@ Target targetOf(CallContext& c)
     return {true, where->instance ? where->instance->serial : timeline::RootTimelineKey};
 }
 
+// Library sounds come from the movie holding the Sound's clip (that of
+// level 0 for a Sound of no clip); null: the player's first movie.
+const model::Movie* libraryOf(CallContext& c)
+{
+    DisplayBinding* display = c.vm.display();
+    if (!display || !display->attached())
+        return nullptr;
+    Object* clip = slot(c.thisObject(), sound_slots::target).asObject();
+    return &display->movieOf(clip ? clip : display->levelObject(0));
+}
+
+// The sound a library name stands for.
+std::optional<timeline::SoundHandle> exported(CallContext& c, timeline::SoundControl& control, const Value& name)
+{
+    return control.exportedSound(libraryOf(c), c.vm.toString(name));
+}
+
 std::optional<timeline::SoundHandle> handleOf(Object* self)
 {
     Value h = slot(self, sound_slots::handle);
@@ -101,7 +118,7 @@ Value attachSound(CallContext& c)
     timeline::SoundControl* control = c.vm.sounds().control();
     if (!control)
         return {};
-    if (auto handle = control->exportedSound(c.vm.toString(c.arg(0))))
+    if (auto handle = exported(c, *control, c.arg(0)))
         self->defineOwn(sound_slots::handle, Value::number(*handle), DontEnum);
     return {};
 }
@@ -140,7 +157,7 @@ Value stop(CallContext& c)
         return {};
     if (c.args.empty() || c.arg(0).isUndefined()) {
         control->stopSounds(target.scope, std::nullopt);
-    } else if (auto handle = control->exportedSound(c.vm.toString(c.arg(0)))) {
+    } else if (auto handle = exported(c, *control, c.arg(0))) {
         control->stopSounds(target.scope, *handle);
     }
     return {};

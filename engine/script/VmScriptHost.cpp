@@ -62,6 +62,12 @@ VmScriptHost::VmScriptHost(VmHost& host, io::Diagnostics& diagnostics, VmLimits 
     vm_.setMedia(&media_);
 }
 
+void VmScriptHost::defineVersion(Object* root)
+{
+    // The player version movies read as /:$version.
+    root->defineOwn("$version", vm_.call(vm_.get(Value::object(vm_.global()), "getVersion"), Value(), {}));
+}
+
 Object* VmScriptHost::timelineObject(const timeline::Instance* instance)
 {
     constexpr std::uint64_t kRootKey = ~std::uint64_t(0);
@@ -71,8 +77,7 @@ Object* VmScriptHost::timelineObject(const timeline::Instance* instance)
         vm_.pin(it->second);
         if (!instance) {
             vm_.setRoot(it->second);
-            // The player version movies read as /:$version.
-            it->second->defineOwn("$version", vm_.call(vm_.get(Value::object(vm_.global()), "getVersion"), Value(), {}));
+            defineVersion(it->second);
         }
     }
     return it->second;
@@ -92,6 +97,18 @@ void VmScriptHost::attachSounds(timeline::SoundControl& sounds)
 void VmScriptHost::stepEnded()
 {
     display_.stepEnded();
+    display_.loads().stepEnded();
+}
+
+std::shared_ptr<const model::Movie> VmScriptHost::takeRootMovie()
+{
+    std::optional<MovieLoads::RootMovie> next = display_.loads().takeRootMovie();
+    if (!next)
+        return nullptr;
+    display_.rootReplaced(std::move(next->url));
+    Object* root = timelineObject(nullptr);
+    defineVersion(root);
+    return std::move(next->movie);
 }
 
 void VmScriptHost::tickStarting()

@@ -33,6 +33,8 @@ public:
     void attach(timeline::TimelineDriver& driver, timeline::TimelineState& root) override;
     void attachSounds(timeline::SoundControl& sounds) override;
     void stepEnded() override;
+    std::shared_ptr<const model::Movie> takeRootMovie() override;
+    void movieReleased(const model::Movie& movie) override { display_.movieReleased(movie); }
     void tickStarting() override;
     void input(const timeline::ScriptInput& event) override;
     bool pointerOverButton() const override { return display_.pointerOverButton(); }
@@ -69,6 +71,8 @@ public:
 
     // The object standing for a timeline (null: the root).
     Object* timelineObject(const timeline::Instance* instance);
+    // Level 0's /:$version, which every movie it plays reads.
+    void defineVersion(Object* root);
     Vm& vm() { return vm_; }
     DisplayBinding& display() { return display_; }
 

@@ -172,7 +172,18 @@ void Stage::render(QPainter& painter, const QRectF& area, render::ScaleMode mode
 {
     render::RenderOptions blinking = stageOptions(options);
     blinking.caretShown = options.caretShown && m_caretBlink.shown();
-    render::renderFrame(painter, movie(), displayList(), area, mode, *m_cache, blinking, rootShape());
+    render::renderFrame(painter, movie(), displayList(), area, mode, cache(), blinking, rootShape());
+}
+
+render::RenderCache& Stage::cache() const
+{
+    if (const std::uint64_t released = m_player->releasedMovieCount(); released != m_cacheReleased) {
+        m_cache->clear();
+        if (render::VideoFrameSource* video = m_cache->videoSource())
+            video->releaseUnused();
+        m_cacheReleased = released;
+    }
+    return *m_cache;
 }
 
 void Stage::restartCaret()
@@ -218,7 +229,7 @@ QRegion Stage::takeDamage(const QRectF& area, render::ScaleMode mode)
         || drawing != m_damageDrawing)
         damage = whole;
     else
-        render::addDamage(*m_damageBase, displayList(), view, *m_cache, damage);
+        render::addDamage(*m_damageBase, displayList(), view, cache(), damage);
     if (m_caretDamage) {
         // The caret is a hairline: a pixel either side covers its smoothing.
         constexpr int caretMargin = 2;

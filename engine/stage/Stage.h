@@ -231,6 +231,10 @@ private:
     StageOptions m_options;
     std::unique_ptr<video::FileStreams> m_files;
     std::unique_ptr<render::RenderCache> m_cache;
+    // The drawing cache keys what it keeps by the addresses of a movie's
+    // objects: once the player lets go of a movie it starts afresh.
+    render::RenderCache& cache() const;
+    mutable std::uint64_t m_cacheReleased = 0;
     std::unique_ptr<timeline::MoviePlayer> m_player;
     timeline::FrameClock m_clock;
     std::optional<Clock::time_point> m_lastTick; // video files follow the wall clock from here

@@ -29,6 +29,8 @@ public:
         return Attached{shown->image, shown->smoothing};
     }
 
+    void releaseUnused() override { m_pictures.releaseUnused(); }
+
 private:
     video::VideoPictures m_pictures;
     const video::FileStreams& m_files;

@@ -212,7 +212,7 @@ void playButtonSound(const Instance& button, const TimelineDriver& driver, std::
     const auto* definition = dynamic_cast<const model::Button*>(button.character.get());
     const int slot = soundSlot(condition);
     if (sink && definition && slot >= 0 && definition->sounds[std::size_t(slot)])
-        sink->buttonSound(*definition->sounds[std::size_t(slot)]);
+        sink->buttonSound(driver.movieOf(definition), *definition->sounds[std::size_t(slot)]);
 }
 
 } // namespace

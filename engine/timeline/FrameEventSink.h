@@ -8,6 +8,7 @@
 #include <optional>
 
 namespace engine::model {
+struct Movie;
 struct Timeline;
 struct ButtonSound;
 }
@@ -25,8 +26,10 @@ class FrameEventSink {
 public:
     virtual ~FrameEventSink() = default;
     // 'frame' of 'timeline' is now shown because it played into it (a tick);
-    // the sink reads the frame's sound tags itself.
-    virtual void frameEntered(TimelineKey owner, const model::Timeline& timeline, int frame) = 0;
+    // the sink reads the frame's sound tags itself, and finds the sounds
+    // they start in the dictionary of 'movie' (a loaded movie's own).
+    virtual void frameEntered(TimelineKey owner, const model::Movie& movie, const model::Timeline& timeline,
+                              int frame) = 0;
     // The playhead jumped (a goto, the seek bar) and now shows 'frame'.
     virtual void timelineJumped(TimelineKey owner, const model::Timeline& timeline, int frame) = 0;
     // The timeline stopped, or its instance left the display list.
@@ -37,8 +40,11 @@ public:
     virtual void playerResumed() = 0;
     // stopAllSounds from a script, or the movie being unloaded.
     virtual void stopAllSounds() = 0;
-    // A button went through a transition that has a sound.
-    virtual void buttonSound(const model::ButtonSound&) {}
+    // A button of 'movie' went through a transition that has a sound.
+    virtual void buttonSound(const model::Movie&, const model::ButtonSound&) {}
+    // The player let go of 'movie' (see TimelineDriver::releaseUnused): the
+    // sink forgets its sounds. It is still alive during the call.
+    virtual void movieReleased(const model::Movie&) {}
     // How many frames the picture is ahead of the stream sound that paces
     // it (negative: behind); none while no stream sound is being heard.
     virtual std::optional<double> streamLead(double /*framesPerSecond*/) { return std::nullopt; }

@@ -10,6 +10,8 @@
 
 #include "io/Diagnostics.h"
 
+#include <utility>
+
 namespace engine::timeline {
 
 struct MoviePlayer::State {
@@ -19,6 +21,10 @@ struct MoviePlayer::State {
     }
 
     std::shared_ptr<const model::Movie> movie;
+    // What level 0 keeps of the movie the player started with when it
+    // plays another: the stage's size and the clock's rate.
+    QRectF stage = movie->stage;
+    double frameRate = movie->frameRate;
     PlayerHosts hosts;
     TimelineDriver driver;
     std::unique_ptr<Checkpoints> checkpoints;
@@ -45,6 +51,41 @@ void MoviePlayer::stepEnded()
 {
     if (d->hosts.scripts)
         d->hosts.scripts->stepEnded();
+    d->driver.releaseUnused();
+}
+
+void MoviePlayer::replaceRoot(std::shared_ptr<const model::Movie> loaded)
+{
+    auto root = std::make_shared<model::Movie>(*loaded);
+    root->stage = d->stage;
+    root->frameRate = d->frameRate;
+    if (root->actionScript3 && d->hosts.diagnostics)
+        d->hosts.diagnostics->report("script", "the movie loaded into level 0 is scripted in ActionScript 3; its timeline plays without scripts");
+    // What the old movie sounded like ends with it.
+    if (FrameEventSink* events = d->driver.liveEvents()) {
+        for (std::size_t i = 0; i < d->root.displayList.size(); ++i)
+            d->driver.reportRemoved(d->root.displayList.instanceAt(i));
+        events->timelineRemoved(RootTimelineKey);
+        events->stopAllSounds();
+    }
+    d->root = {};
+    d->buttons = {};
+    // The old movie lives on until everyone heard it goes.
+    const std::shared_ptr<const model::Movie> old = std::exchange(d->movie, std::move(root));
+    d->driver.replaceMovie(*d->movie);
+    setCheckpointInterval(checkpointInterval());
+    d->driver.beginStep(d->root);
+    d->driver.start(d->root, d->movie->root, 0, nullptr);
+}
+
+std::size_t MoviePlayer::loadedMovieCount() const
+{
+    return d->driver.adoptedCount();
+}
+
+std::uint64_t MoviePlayer::releasedMovieCount() const
+{
+    return d->driver.releasedCount();
 }
 
 MoviePlayer::~MoviePlayer() = default;
@@ -111,8 +152,16 @@ void MoviePlayer::advance()
     if (!d->looping && d->root.playing && d->root.frame + 1 >= frameCount())
         stop();
     d->driver.beginStep(d->root);
-    if (d->hosts.scripts)
+    if (d->hosts.scripts) {
         d->hosts.scripts->tickStarting();
+        // A movie loaded into level 0 shows its first frame this tick.
+        if (std::shared_ptr<const model::Movie> next = d->hosts.scripts->takeRootMovie()) {
+            replaceRoot(std::move(next));
+            stepEnded();
+            d->buttons.refresh(d->root, d->movie->root, d->driver);
+            return;
+        }
+    }
     d->driver.advance(d->root, d->movie->root, 0, nullptr);
     stepEnded();
     d->buttons.refresh(d->root, d->movie->root, d->driver);

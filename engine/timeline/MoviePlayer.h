@@ -12,6 +12,8 @@
 
 #include <QPointF>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace engine::timeline {
@@ -26,7 +28,14 @@ public:
     MoviePlayer(const MoviePlayer&) = delete;
     MoviePlayer& operator=(const MoviePlayer&) = delete;
 
+    // The movie level 0 plays: the one the player started with, or one
+    // that its scripts loaded into level 0 since (shown with the first
+    // one's stage size and frame rate, as a standalone player keeps them).
     const model::Movie& movie() const;
+    // Movies that scripts loaded and that the player keeps while they show,
+    // and how many it let go of so far; for tests and the drawing caches.
+    std::size_t loadedMovieCount() const;
+    std::uint64_t releasedMovieCount() const;
 
     int frameCount() const;   // frames actually present, at least 1
     int currentFrame() const; // 0-based
@@ -78,6 +87,8 @@ public:
 
 private:
     void stepEnded();
+    // Level 0 takes 'loaded' in place of everything it showed.
+    void replaceRoot(std::shared_ptr<const model::Movie> loaded);
     void scriptInput(const ScriptInput& event);
 
     struct State;

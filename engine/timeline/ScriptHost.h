@@ -17,6 +17,10 @@
 #include <string>
 #include <string_view>
 
+namespace engine::model {
+struct Movie;
+}
+
 namespace engine::timeline {
 
 class MediaStreams;
@@ -96,6 +100,14 @@ public:
     // The placed sprite's first frame is built (its children exist) and its
     // actions are about to run: scripts construct it now.
     virtual void built(Instance& sprite) { (void)sprite; }
+    // A movie scripts loaded into level 0 since the last call, once: it
+    // replaces the player's whole movie (every level) now, and scripts have
+    // let go of what they kept of the old one. Null when there is none.
+    virtual std::shared_ptr<const model::Movie> takeRootMovie() { return nullptr; }
+    // The player let go of 'movie' (a loaded one shown nowhere any more, or
+    // the one level 0 played): what scripts keep by its address goes. It is
+    // still alive during the call.
+    virtual void movieReleased(const model::Movie& movie) { (void)movie; }
     // The player's live tree, which scripts reach by name and path; given
     // once, before the first frame runs, and outliving the host's use of it.
     virtual void attach(TimelineDriver& driver, TimelineState& root) { (void)driver, (void)root; }

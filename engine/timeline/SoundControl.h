@@ -49,8 +49,9 @@ class SoundControl {
 public:
     virtual ~SoundControl() = default;
 
-    // The sound exported under 'linkageName', if the movie has one.
-    virtual std::optional<SoundHandle> exportedSound(std::string_view linkageName) = 0;
+    // The sound exported under 'linkageName' by 'movie' (null: the movie the
+    // player started with), if it has one.
+    virtual std::optional<SoundHandle> exportedSound(const model::Movie* movie, std::string_view linkageName) = 0;
     // A sound from the bytes of an MP3 file; none when nothing in it decodes.
     virtual std::optional<SoundHandle> loadedSound(std::span<const std::uint8_t> mp3File) = 0;
     // How long a sound plays, once through.

@@ -66,7 +66,7 @@ public:
         if (!m_driver.jump(m_state, m_timeline, frame, m_level))
             return false;
         m_moved = true;
-        if (FrameEventSink* events = m_driver.soundEventsOf(m_timeline))
+        if (FrameEventSink* events = m_driver.liveEvents())
             events->timelineJumped(TimelineDriver::keyOf(m_owner), m_timeline, m_state.frame);
         return true;
     }
@@ -100,8 +100,58 @@ private:
 } // namespace
 
 TimelineDriver::TimelineDriver(const model::Movie& movie, PlayerLimits limits, PlayerHosts hosts)
-    : m_movie(movie), m_limits(limits), m_hosts(hosts)
+    : m_movie(&movie), m_limits(limits), m_hosts(hosts)
 {
+}
+
+void TimelineDriver::replaceMovie(const model::Movie& movie)
+{
+    for (const auto& loaded : m_adopted)
+        reportReleased(*loaded->movie);
+    m_released += m_adopted.size() + 1;
+    m_adopted.clear();
+    m_timelineSources.clear();
+    m_characterSources.clear();
+    m_initialisedFrames.clear();
+    reportReleased(*m_movie);
+    m_movie = &movie;
+}
+
+void TimelineDriver::releaseUnused()
+{
+    // A movie shown anywhere is held by the instance showing it; one that
+    // only the driver holds is shown nowhere. Releasing one may leave
+    // another (loaded inside it) unheld, so this repeats until none is.
+    for (bool released = true; released;) {
+        released = false;
+        for (auto it = m_adopted.begin(); it != m_adopted.end();) {
+            if (it->use_count() > 1) {
+                ++it;
+                continue;
+            }
+            forgetSources(**it);
+            reportReleased(*(*it)->movie);
+            it = m_adopted.erase(it);
+            ++m_released;
+            released = true;
+        }
+    }
+}
+
+void TimelineDriver::reportReleased(const model::Movie& movie)
+{
+    if (m_hosts.scripts)
+        m_hosts.scripts->movieReleased(movie);
+    if (m_hosts.events)
+        m_hosts.events->movieReleased(movie);
+}
+
+void TimelineDriver::forgetSources(const LoadedMovie& loaded)
+{
+    const model::Movie* source = loaded.movie.get();
+    std::erase_if(m_timelineSources, [source](const auto& entry) { return entry.second == source; });
+    std::erase_if(m_characterSources, [source](const auto& entry) { return entry.second == source; });
+    std::erase_if(m_initialisedFrames, [&loaded](const auto& frame) { return frame.first == &loaded.timeline; });
 }
 
 void TimelineDriver::adopt(std::shared_ptr<const LoadedMovie> loaded)
@@ -122,22 +172,17 @@ void TimelineDriver::adopt(std::shared_ptr<const LoadedMovie> loaded)
 const model::Movie& TimelineDriver::movieOf(const model::Timeline& timeline) const
 {
     if (m_timelineSources.empty())
-        return m_movie;
+        return *m_movie;
     const auto it = m_timelineSources.find(&timeline);
-    return it == m_timelineSources.end() ? m_movie : *it->second;
-}
-
-FrameEventSink* TimelineDriver::soundEventsOf(const model::Timeline& timeline) const
-{
-    return &movieOf(timeline) == &m_movie ? liveEvents() : nullptr;
+    return it == m_timelineSources.end() ? *m_movie : *it->second;
 }
 
 const model::Movie& TimelineDriver::movieOf(const model::Character* character) const
 {
     if (m_characterSources.empty())
-        return m_movie;
+        return *m_movie;
     const auto it = m_characterSources.find(character);
-    return it == m_characterSources.end() ? m_movie : *it->second;
+    return it == m_characterSources.end() ? *m_movie : *it->second;
 }
 
 TimelineKey TimelineDriver::keyOf(const Instance* owner)
@@ -220,8 +265,8 @@ void TimelineDriver::enterFirstFrame(TimelineState& state, const model::Timeline
             enterFirstFrame(child.nested, asSprite(child)->timeline, childLevel, &child);
         },
         level + 1);
-    if (FrameEventSink* events = soundEventsOf(timeline))
-        events->frameEntered(keyOf(owner), timeline, 0);
+    if (FrameEventSink* events = liveEvents())
+        events->frameEntered(keyOf(owner), movieOf(timeline), timeline, 0);
     runFrameActions(state, timeline, level, owner);
 }
 
@@ -261,7 +306,7 @@ std::optional<Instance> TimelineDriver::instantiate(std::uint16_t characterId, i
                                                     std::shared_ptr<const model::Character> character)
 {
     if (!character)
-        return create(m_movie, characterId, 0, level, placement);
+        return create(*m_movie, characterId, 0, level, placement);
     if (m_budget == 0 || level + 1 > m_limits.maxNesting)
         return std::nullopt;
     Instance instance;
@@ -444,8 +489,8 @@ void TimelineDriver::advance(TimelineState& state, const model::Timeline& timeli
     const int next = state.frame + 1 < frameCount(timeline) ? state.frame + 1 : 0;
     runInitActions(state, timeline, next, level, owner);
     jump(state, timeline, next, level);
-    if (FrameEventSink* events = soundEventsOf(timeline))
-        events->frameEntered(keyOf(owner), timeline, state.frame);
+    if (FrameEventSink* events = liveEvents())
+        events->frameEntered(keyOf(owner), movieOf(timeline), timeline, state.frame);
     runFrameActions(state, timeline, level, owner);
 }
 

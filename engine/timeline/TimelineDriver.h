@@ -72,12 +72,27 @@ public:
     // differs only in case, as old movies expect.
     static std::optional<int> findLabel(const model::Timeline& timeline, std::string_view label);
 
-    // The player's own movie.
-    const model::Movie& movie() const { return m_movie; }
+    // The movie level 0 plays: the player's own, or one that scripts loaded
+    // into level 0 since.
+    const model::Movie& movie() const { return *m_movie; }
+    // Level 0 plays 'movie' from now on; every loaded movie goes with the
+    // old one. The caller starts its root timeline afresh.
+    void replaceMovie(const model::Movie& movie);
     // Takes a movie loaded at run time: its timelines and buttons find their
-    // characters in its own dictionary from now on. The driver keeps it for
-    // the rest of its life, so objects and scripts may still point into it.
+    // characters in its own dictionary from now on. The driver keeps it
+    // while anything shows it (see releaseUnused).
     void adopt(std::shared_ptr<const LoadedMovie> loaded);
+    // Lets go of the loaded movies that nothing shows any more (their clip
+    // was unloaded, loaded again or removed): scripts hear of each, and the
+    // movie is freed once nothing else holds it. Call between steps, when
+    // no timeline is being walked.
+    void releaseUnused();
+    // Loaded movies the driver still keeps.
+    std::size_t adoptedCount() const { return m_adopted.size(); }
+    // How many movies the driver let go of so far (loaded ones and those
+    // level 0 played): what is kept by a movie's objects' addresses (drawing
+    // caches) is stale once this changes.
+    std::uint64_t releasedCount() const { return m_released; }
     // The movie whose dictionary a timeline's tags (or a character's own
     // records) name characters of: a loaded one, else the player's own.
     const model::Movie& movieOf(const model::Timeline& timeline) const;
@@ -123,10 +138,6 @@ public:
     };
     // The sink, unless frames are being rebuilt.
     FrameEventSink* liveEvents() const { return m_rebuilding > 0 ? nullptr : m_hosts.events; }
-    // The sink for the frames 'timeline' shows. The sink knows the sounds
-    // of the player's own movie only, so loaded movies play silent rather
-    // than with the player's sounds of the same ids.
-    FrameEventSink* soundEventsOf(const model::Timeline& timeline) const;
     static TimelineKey keyOf(const Instance* owner);
     // Tells the sink that every timeline in and under 'instance' is gone.
     void reportRemoved(const Instance& instance);
@@ -150,7 +161,12 @@ private:
     // own objects.
     void visitWaiting(DisplayList& list, const std::function<void(Instance&, int)>& visit, int childLevel);
 
-    const model::Movie& m_movie;
+    // Forgets where the loaded movie's timelines and characters come from.
+    void forgetSources(const LoadedMovie& loaded);
+    // Tells scripts and sound that 'movie' goes.
+    void reportReleased(const model::Movie& movie);
+
+    const model::Movie* m_movie;
     PlayerLimits m_limits;
     Checkpoints* m_rootCheckpoints = nullptr;
     PlayerHosts m_hosts;
@@ -164,6 +180,7 @@ private:
     // Main-timeline frames whose init actions ran, per movie's main timeline.
     std::set<std::pair<const model::Timeline*, int>> m_initialisedFrames;
     std::vector<std::shared_ptr<const LoadedMovie>> m_adopted;
+    std::uint64_t m_released = 0;
     std::unordered_map<const model::Timeline*, const model::Movie*> m_timelineSources;
     std::unordered_map<const model::Character*, const model::Movie*> m_characterSources;
     // Buttons have no frames; their children are advanced under this.

@@ -11,6 +11,19 @@ const QImage* PictureCache::find(const void* stream, int packet)
     return &it->second->picture;
 }
 
+void PictureCache::forget(const void* stream)
+{
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it->key.first != stream) {
+            ++it;
+            continue;
+        }
+        bytes_ -= std::size_t(it->picture.sizeInBytes());
+        index_.erase(it->key);
+        it = entries_.erase(it);
+    }
+}
+
 void PictureCache::insert(const void* stream, int packet, QImage picture)
 {
     const Key key{stream, packet};

@@ -20,6 +20,8 @@ public:
     // Null when absent; a hit becomes the most recently used.
     const QImage* find(const void* stream, int packet);
     void insert(const void* stream, int packet, QImage picture);
+    // Drops every picture of a stream that is going away.
+    void forget(const void* stream);
     std::size_t bytes() const { return bytes_; }
     std::size_t budget() const { return budget_; }
 

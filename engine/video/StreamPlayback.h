@@ -33,6 +33,8 @@ public:
     void dropDecoder();
     bool hasDecoder() const { return decoder_ != nullptr; }
     const model::VideoStream& stream() const { return *stream_; }
+    // Whether anything besides this playback keeps the stream alive.
+    bool streamHeldElsewhere() const { return stream_.use_count() > 1; }
     // Set when the decoder could not be made; the stream then shows nothing.
     const std::string& problem() const { return problem_; }
     // Packets given to a decoder so far, for the player's statistics.

@@ -44,6 +44,19 @@ QImage VideoPictures::pictureAt(const std::shared_ptr<const model::VideoStream>&
     return picture;
 }
 
+void VideoPictures::releaseUnused()
+{
+    for (auto it = playbacks_.begin(); it != playbacks_.end();) {
+        if (it->second->streamHeldElsewhere()) {
+            ++it;
+            continue;
+        }
+        cache_.forget(it->first);
+        recentlyDecoded_.remove(it->second.get());
+        it = playbacks_.erase(it);
+    }
+}
+
 std::size_t VideoPictures::packetsDecoded() const
 {
     std::size_t total = 0;

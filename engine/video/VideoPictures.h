@@ -38,6 +38,10 @@ public:
     QImage pictureAt(const std::shared_ptr<const model::VideoStream>& stream, int frameNumber);
 
     const PictureCache& cache() const { return cache_; }
+    // Lets go of the decoders and pictures of streams that only this keeps
+    // (their movie was let go): they would hold its video to the end.
+    void releaseUnused();
+    std::size_t playbackCount() const { return playbacks_.size(); }
     // Packets decoded so far over all streams: a measure of the work seeking
     // and playing cost.
     std::size_t packetsDecoded() const;

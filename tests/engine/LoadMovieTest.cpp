@@ -2,186 +2,18 @@
 // folder: loadMovie, GetURL forms with a clip or level target,
 // MovieClipLoader, unloading, and refusals. Each fixture folder holds a
 // host movie's folder "movie" (what it may read) and a file outside it.
-#include "ActionAssembler.h"
+#include "LoadFixture.h"
 #include "PixelChecks.h"
-#include "ScriptTestSupport.h"
-#include "SwfWriter.h"
 #include "TestPaths.h"
-#include "io/TagCode.h"
-#include "model/MovieLoader.h"
-#include "script/VmScriptHost.h"
-#include "stage/Stage.h"
 
-#include <QDir>
-#include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
 #include <cmath>
-#include <memory>
-#include <string>
-#include <vector>
 
 using namespace florvane::test;
+using namespace florvane::test::loads;
 
 namespace {
-
-constexpr int StageWidth = 200;
-constexpr int StageHeight = 150;
-constexpr int Twips = 20;
-// The host's empty clip "holder" sits here; what is loaded into it draws from there.
-constexpr int HolderX = 100;
-constexpr int HolderY = 60;
-
-constexpr Color Red{255, 0, 0, 255};
-constexpr Color Blue{0, 0, 255, 255};
-constexpr Color Green{0, 160, 0, 255};
-constexpr Color White{255, 255, 255, 255};
-
-using Lines = std::vector<std::string>;
-
-// DoAction bodies carry their own End action, which doAction() adds again.
-std::vector<std::uint8_t> code(const std::string& source)
-{
-    auto bytes = assembleActions(source);
-    bytes.pop_back();
-    return bytes;
-}
-
-ShapeDesc square(Color color, int sizePixels)
-{
-    ShapeDesc shape;
-    shape.rectangle(0, 0, sizePixels * Twips, sizePixels * Twips, shape.addSolidFill(color));
-    return shape;
-}
-
-std::vector<std::uint8_t> exportBody(std::uint16_t id, const std::string& name)
-{
-    BitWriter w;
-    w.u16(1);
-    w.u16(id);
-    w.string(name);
-    return w.data();
-}
-
-std::vector<std::uint8_t> initActionBody(std::uint16_t spriteId, const std::string& source)
-{
-    BitWriter w;
-    w.u16(spriteId);
-    w.bytes(assembleActions(source));
-    return w.data();
-}
-
-// The loaded movie: its own character 1 (a red square, where the host's
-// character 1 is blue), an exported green sprite "dot" with a class its init
-// actions bind, and a frame script that traces where it runs and attaches a dot.
-QByteArray childMovie()
-{
-    SwfWriter movie(8, 100, 100, 5);
-    movie.defineShape(1, square(Red, 20));
-    movie.defineShape(2, square(Green, 10));
-    TagList dot;
-    Placement inDot;
-    inDot.depth = 1;
-    inDot.character = 2;
-    dot.place(inDot);
-    dot.showFrame();
-    dot.end();
-    movie.defineSprite(3, dot);
-    movie.rawTag(engine::io::code(engine::io::TagCode::ExportAssets), exportBody(3, "dot"));
-    movie.rawTag(engine::io::code(engine::io::TagCode::DoInitAction), initActionBody(3, R"(
-        push "_global"; getVariable; push "Dot"; function () { } setMember
-        push "_global"; getVariable; push "Dot"; getMember; push "prototype"; getMember; push "kind", "dotted"; setMember
-        push "Dot"; getVariable; push "dot", 2, "Object"; getVariable; push "registerClass"; callMethod; pop
-    )"));
-    Placement red;
-    red.depth = 1;
-    red.character = 1;
-    movie.place(red);
-    movie.doAction(code(R"(
-        push "child "; push "this"; getVariable; push "_target"; getMember; add2; trace
-        push 5, "d", "dot", 3, "this"; getVariable; push "attachMovie"; callMethod; pop
-        push "dot "; push "this"; getVariable; push "d"; getMember; push "kind"; getMember; add2; trace
-        push "same root "; push "_root"; getVariable; push "_level0"; getVariable; equals2; add2; trace
-        push "this"; getVariable; push "rootOf"; function () { push "_root"; getVariable; return } setMember
-        stop
-    )"));
-    movie.showFrame();
-    movie.end();
-    return movie.toBytes();
-}
-
-// The host: a blue square of its own character 1 at the origin, an empty
-// clip "holder" at (HolderX, HolderY), and 'frameScript' on its first frame.
-// Frame 2 runs 'laterScript' once the first load has arrived; then it stops.
-QByteArray hostMovie(const std::string& frameScript, const std::string& laterScript = "")
-{
-    SwfWriter movie(8, StageWidth, StageHeight, 12);
-    movie.defineShape(1, square(Blue, 20));
-    TagList empty;
-    empty.showFrame();
-    empty.end();
-    movie.defineSprite(2, empty);
-    Placement blue;
-    blue.depth = 1;
-    blue.character = 1;
-    movie.place(blue);
-    Placement holder;
-    holder.depth = 5;
-    holder.character = 2;
-    holder.name = "holder";
-    holder.matrix = QTransform::fromTranslate(HolderX * Twips, HolderY * Twips);
-    movie.place(holder);
-    movie.doAction(code(frameScript + "\npush \"asked\"; trace"));
-    movie.showFrame();
-    movie.doAction(code(laterScript + "\nstop"));
-    movie.showFrame();
-    movie.end();
-    return movie.toBytes();
-}
-
-struct LoadStage {
-    QTemporaryDir root;
-    TraceLog log;
-    DiagnosticLog diagnostics;
-    std::unique_ptr<engine::Stage> stage;
-
-    LoadStage()
-    {
-        QDir(root.path()).mkdir(QStringLiteral("movie"));
-        write("movie/child.swf", childMovie());
-        write("outside.swf", childMovie());
-        write("movie/notes.swf", "these are notes, no movie");
-    }
-    void write(const char* name, const QByteArray& bytes) const
-    {
-        QFile file(root.filePath(QString::fromLatin1(name)));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    void start(const QByteArray& host)
-    {
-        log.folder = root.filePath(QStringLiteral("movie")).toStdString();
-        engine::StageOptions options;
-        options.scripts = std::make_unique<engine::script::VmScriptHost>(log, diagnostics);
-        options.diagnostics = &diagnostics;
-        stage = std::make_unique<engine::Stage>(engine::model::loadMovie(host), std::move(options));
-    }
-    void ticks(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            stage->advance();
-    }
-    Lines takeTraces() { return std::exchange(log.lines, {}); }
-    bool reported(const std::string& part) const
-    {
-        return std::any_of(diagnostics.messages.begin(), diagnostics.messages.end(),
-                           [&](const std::string& m) { return m.find(part) != std::string::npos; });
-    }
-};
 
 struct LoadCase {
     const char* name;
@@ -241,21 +73,6 @@ INSTANTIATE_TEST_SUITE_P(
                  false}),
     [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
-// A listener that traces MovieClipLoader's events for the holder.
-const char* const LoaderScript = R"(
-    push "loader", 0, "MovieClipLoader"; newObject; setVariable
-    push "loader"; getVariable; push "onLoadStart"; function (t) { push "start "; push "t"; getVariable; push "_name"; getMember; add2; trace } setMember
-    push "loader"; getVariable; push "onLoadProgress"; function (t, n, total) { push "progress "; push "n"; getVariable; push "total"; getVariable; equals2; add2; trace } setMember
-    push "loader"; getVariable; push "onLoadComplete"; function (t) { push "complete"; trace } setMember
-    push "loader"; getVariable; push "onLoadInit"; function (t) { push "init "; push "t"; getVariable; push "d"; getMember; push "kind"; getMember; add2; trace } setMember
-    push "loader"; getVariable; push "onLoadError"; function (t, code) { push "error "; push "code"; getVariable; add2; trace } setMember
-)";
-
-std::string loadClip(const std::string& url)
-{
-    return std::string(LoaderScript) + "push \"holder\"; getVariable; push \"" + url
-        + "\", 2, \"loader\"; getVariable; push \"loadClip\"; callMethod; pop\n";
-}
 
 // Once loaded, the host asks for the progress (a local file arrives whole)
 // and unloads the clip again.
@@ -345,6 +162,95 @@ TEST(LoadMovie, HostGotoBackKeepsTheLoadedClip)
     EXPECT_EQ(run.takeTraces(), (Lines{"asked", "child /holder", "dot dotted", "same root true", "asked"}));
     EXPECT_EQ(run.stage->currentFrame(), 0);
     EXPECT_TRUE(pixelNear(run.stage->renderImage(QSize(StageWidth, StageHeight)), HolderX + 15, HolderY + 15, Red, 8));
+}
+
+constexpr std::uint32_t OnLoad = 0x1;
+constexpr std::uint32_t OnData = 0x100;
+
+// CLIPACTIONS as SWF 6 and later write them: one handler for 'events'.
+std::vector<std::uint8_t> clipHandler(std::uint32_t events, const std::string& source)
+{
+    std::vector<std::uint8_t> out(6, 0); // reserved, then every record's events
+    auto u32 = [&out](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    const auto body = assembleActions(source);
+    u32(events);
+    u32(std::uint32_t(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    u32(0);
+    return out;
+}
+
+// A SWF 6 movie whose clip "kid" has a load handler that reads a variable
+// under another case than it was set with, as SWF 6 allows.
+QByteArray versionSixChild()
+{
+    SwfWriter movie(6, 100, 100, 5);
+    TagList empty;
+    empty.showFrame();
+    empty.end();
+    movie.defineSprite(1, empty);
+    Placement kid;
+    kid.depth = 1;
+    kid.character = 1;
+    kid.name = "kid";
+    kid.clipActions =
+        clipHandler(OnLoad, R"(push "X", "yes"; setVariable; push "kid load "; push "x"; getVariable; add2; trace)");
+    movie.place(kid);
+    movie.showFrame();
+    movie.end();
+    return movie.toBytes();
+}
+
+class LoadedMovieVersion : public testing::TestWithParam<int> {};
+
+// The clip events of a loaded movie's clips are read and run by the loaded
+// movie's version, whatever the host's: a SWF 5 host reads event flags
+// half as wide, a SWF 8 host tells names apart by case.
+TEST_P(LoadedMovieVersion, RunsTheLoadedMoviesClipEventsByItsOwnVersion)
+{
+    LoadStage run;
+    run.write("movie/six.swf", versionSixChild());
+    run.start(hostMovie(R"(push "six.swf", 1, "holder"; getVariable; push "loadMovie"; callMethod; pop)", "",
+                        GetParam()));
+    run.ticks(2);
+    EXPECT_EQ(run.takeTraces(), (Lines{"asked", "kid load yes"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(HostVersions, LoadedMovieVersion, testing::Values(5, 8));
+
+// The clip a movie is loaded into hears its data event once the file is in
+// (a file beside the movie arrives whole, so once). A method that asks to
+// send the clip's variables along is accepted; they stay behind, and a
+// diagnostic says so.
+TEST(LoadMovie, TargetHearsItsDataAndSendsNoVariables)
+{
+    SwfWriter host(8, StageWidth, StageHeight, 12);
+    TagList empty;
+    empty.showFrame();
+    empty.end();
+    host.defineSprite(2, empty);
+    Placement holder;
+    holder.depth = 5;
+    holder.character = 2;
+    holder.name = "holder";
+    holder.clipActions = clipHandler(OnData, R"(push "data "; push "this"; getVariable; push "_name"; getMember; add2; trace)");
+    host.place(holder);
+    host.doAction(code(R"(
+        push "holder"; getVariable; push "mark", 1; setMember
+        push "POST", "child.swf", 2, "holder"; getVariable; push "loadMovie"; callMethod; pop
+        stop
+    )"));
+    host.showFrame();
+    host.end();
+
+    LoadStage run;
+    run.start(host.toBytes());
+    run.ticks(2);
+    EXPECT_EQ(run.takeTraces(), (Lines{"child /holder", "dot dotted", "same root true", "data holder"}));
+    EXPECT_TRUE(run.reported("the variables to send with it are left out"));
 }
 
 // The video player of the corpus, run in 'folder' for 'ticks' ticks.

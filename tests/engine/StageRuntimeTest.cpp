@@ -22,7 +22,7 @@ namespace {
 
 class RecordedEvents final : public engine::timeline::FrameEventSink {
 public:
-    void frameEntered(TimelineKey owner, const model::Timeline&, int frame) override
+    void frameEntered(TimelineKey owner, const model::Movie&, const model::Timeline&, int frame) override
     {
         add("enter " + std::to_string(owner) + ":" + std::to_string(frame));
     }

@@ -19,7 +19,10 @@ class LeadingSink final : public engine::timeline::FrameEventSink {
 public:
     std::optional<double> lead;
 
-    void frameEntered(engine::timeline::TimelineKey, const engine::model::Timeline&, int) override {}
+    void frameEntered(engine::timeline::TimelineKey, const engine::model::Movie&, const engine::model::Timeline&,
+                      int) override
+    {
+    }
     void timelineJumped(engine::timeline::TimelineKey, const engine::model::Timeline&, int) override {}
     void timelineStopped(engine::timeline::TimelineKey) override {}
     void timelineRemoved(engine::timeline::TimelineKey) override {}

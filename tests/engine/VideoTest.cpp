@@ -263,6 +263,30 @@ TEST(Video, StreamsTakingTurnsForOneDecoderStillShowTheirOwnPictures)
     }
 }
 
+// A stream that only the pictures keep belongs to a movie the player let
+// go of: its decoder and pictures go with it. One still held stays.
+TEST(Video, StreamsNothingElseHoldsAreLetGo)
+{
+    const auto pictures = tenPictures();
+    const auto bytes = packetBytes(encodePictures(AV_CODEC_ID_FLV1, Width, Height, pictures, 4));
+    VideoMovieOptions options;
+    options.codec = 2;
+    const auto kept = streamOf(engine::model::loadMovie(videoMovie(bytes, options)));
+    auto dropped = streamOf(engine::model::loadMovie(videoMovie(bytes, options)));
+    const std::weak_ptr<const VideoStream> droppedStream = dropped;
+    VideoPictures videos;
+    videos.pictureAt(kept, 0);
+    videos.pictureAt(dropped, 0);
+    const std::size_t bothBytes = videos.cache().bytes();
+    dropped.reset();
+    EXPECT_FALSE(droppedStream.expired()) << "the pictures still hold it";
+    videos.releaseUnused();
+    EXPECT_TRUE(droppedStream.expired());
+    EXPECT_EQ(videos.playbackCount(), 1u);
+    EXPECT_LT(videos.cache().bytes(), bothBytes);
+    EXPECT_TRUE(showsPicture(videos.pictureAt(kept, 1), pictures[1], 24)) << "the one held plays on";
+}
+
 TEST(Video, ScaledPicturesAreSmoothedOnlyWhenTheStreamAsks)
 {
     const std::vector<TwoToned> pictures = {{Color{255, 255, 255}, Color{0, 0, 0}}};
