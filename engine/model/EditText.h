@@ -31,6 +31,7 @@ struct EditText : Character {
     Rgba borderColor{0, 0, 0, 255};
     Rgba backgroundColor{255, 255, 255, 255};
     bool html = false;
+    bool condenseWhite = false; // markup assigned later collapses its white space
     bool useOutlines = false; // draw with the embedded glyphs of 'font'
     FieldAutoSize autoSize = FieldAutoSize::None;
     bool readOnly = false;

@@ -11,6 +11,7 @@ timeline::FieldMeasure FieldMeasurer::measure(const model::EditText& look, const
     const QSizeF extent = textExtent(layout);
     out.textWidth = extent.width();
     out.textHeight = extent.height();
+    out.contentWidth = contentWidth(layout);
     for (const FieldLine& line : layout.lines)
         out.lines.push_back({line.begin, line.end, line.top, line.baseline, line.bottom, line.width});
     if (out.lines.empty())

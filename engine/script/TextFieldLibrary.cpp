@@ -403,9 +403,9 @@ Value getTextFormat(CallContext& c)
     model::FieldFormatChange common = s.content->commonFormat(begin, end);
     if (begin == end) {
         const model::FieldFormat f = s.content->formatAt(begin, TextFields::newFormat(*field));
-        common = {f.face, f.size, f.color, f.bold, f.italic, f.underline, f.url, f.align};
+        common = model::FieldFormatChange::of(f);
     }
-    return makeTextFormat(c.vm, common, &look(*field));
+    return makeTextFormat(c.vm, common);
 }
 
 Value setTextFormat(CallContext& c)
@@ -419,9 +419,10 @@ Value setTextFormat(CallContext& c)
     timeline::FieldState& s = TextFields::state(*field);
     model::FieldText content = *s.content;
     content.applyFormat(begin, end, readTextFormat(c.vm, format));
-    s.content = std::make_shared<const model::FieldText>(std::move(content));
-    // Margins, indent and leading belong to the whole field here.
-    changeLook(c, *field, [&](model::EditText& l) { readFieldLayout(c.vm, format, l); });
+    watchingScroll(c, [&] {
+        s.content = std::make_shared<const model::FieldText>(std::move(content));
+        fields(c).settle(*field);
+    });
     return {};
 }
 
@@ -431,8 +432,7 @@ Value getNewTextFormat(CallContext& c)
     if (!field)
         return {};
     const model::FieldFormat f = TextFields::newFormat(*field);
-    return makeTextFormat(c.vm, {f.face, f.size, f.color, f.bold, f.italic, f.underline, f.url, f.align},
-                          &look(*field));
+    return makeTextFormat(c.vm, model::FieldFormatChange::of(f));
 }
 
 Value setNewTextFormat(CallContext& c)
@@ -443,7 +443,6 @@ Value setNewTextFormat(CallContext& c)
     model::FieldFormat f = TextFields::newFormat(*field);
     readTextFormat(c.vm, c.arg(0)).applyTo(f);
     TextFields::state(*field).newFormat = f;
-    changeLook(c, *field, [&](model::EditText& l) { readFieldLayout(c.vm, c.arg(0), l); });
     return {};
 }
 
@@ -531,6 +530,8 @@ void installTextFieldLibrary(Vm& vm)
     accessor(vm, p, "text", getText, setText);
     accessor(vm, p, "htmlText", getHtmlText, setHtmlText);
     accessor(vm, p, "html", getFlag<&model::EditText::html>, setFlag<&model::EditText::html>);
+    accessor(vm, p, "condenseWhite", getFlag<&model::EditText::condenseWhite>,
+             setFlag<&model::EditText::condenseWhite>);
     accessor(vm, p, "variable", getVariable, setVariable);
     accessor(vm, p, "length", getLength);
     accessor(vm, p, "wordWrap", getFlag<&model::EditText::wordWrap>, setFlag<&model::EditText::wordWrap>);

@@ -170,7 +170,7 @@ void TextFields::setHtml(timeline::Instance& field, const std::string& markup)
 {
     timeline::FieldState& s = state(field);
     s.content = std::make_shared<const model::FieldText>(
-        model::FieldText::html(QString::fromStdString(markup), newFormat(field)));
+        model::FieldText::html(QString::fromStdString(markup), newFormat(field), {s.look->condenseWhite}));
     settle(field);
 }
 
@@ -205,7 +205,7 @@ void TextFields::settle(timeline::Instance& field)
         QRectF bounds = look.bounds;
         const double height = m.textHeight + 2 * timeline::FieldGutter;
         if (!look.wordWrap) {
-            const double width = m.textWidth + 2 * timeline::FieldGutter + look.leftMargin + look.rightMargin;
+            const double width = m.contentWidth + 2 * timeline::FieldGutter;
             const double left = look.autoSize == model::FieldAutoSize::Center ? bounds.center().x() - width / 2
                 : look.autoSize == model::FieldAutoSize::Right               ? bounds.right() - width
                                                                                : bounds.left();
@@ -252,8 +252,8 @@ double TextFields::maxHScroll(const timeline::Instance& field) const
     const model::EditText& look = *timeline::fieldLook(field);
     if (look.wordWrap)
         return 0;
-    const double room = look.bounds.width() - 2 * timeline::FieldGutter - look.leftMargin - look.rightMargin;
-    return std::max(0.0, measure(field).textWidth - room);
+    const double room = look.bounds.width() - 2 * timeline::FieldGutter;
+    return std::max(0.0, measure(field).contentWidth - room);
 }
 
 // ---- focus

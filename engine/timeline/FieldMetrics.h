@@ -28,6 +28,9 @@ struct FieldLineBox {
 struct FieldMeasure {
     double textWidth = 0; // twips, without the gutter
     double textHeight = 0;
+    // The widest line with its paragraph's margins and indents: what the
+    // field needs inside its gutters to show it whole.
+    double contentWidth = 0;
     std::vector<FieldLineBox> lines; // at least one
 };
 
