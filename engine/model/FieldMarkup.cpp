@@ -1,5 +1,7 @@
 #include "FieldMarkup.h"
 
+#include "FieldStyles.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -344,12 +346,21 @@ std::vector<FieldParagraph> plainFieldText(const QString& text, const FieldForma
 std::vector<FieldParagraph> htmlFieldText(const QString& html, const FieldFormat& format, const MarkupOptions& options)
 {
     Builder builder(format);
-    // Each open tag pushes the format it leaves behind; closing pops to it.
-    std::vector<std::pair<QString, FieldFormat>> stack;
+    // Each open tag keeps the format it leaves behind; closing returns to it.
+    struct Open {
+        QString name;
+        FieldFormat outer;
+        bool block = false; // a paragraph of its own
+        bool hides = false; // its content is not shown
+    };
+    std::vector<Open> stack;
     FieldFormat current = format;
+    int hidden = 0; // open tags that hide their content
     QString pending;
     auto flush = [&] {
-        if (options.condenseWhite)
+        if (hidden > 0)
+            pending.clear();
+        else if (options.condenseWhite)
             addCondensedText(builder, pending, current);
         else
             addTextWithBreaks(builder, pending, current);
@@ -386,27 +397,40 @@ std::vector<FieldParagraph> htmlFieldText(const QString& html, const FieldFormat
         i = end + 1;
         flush();
         if (tag.name == u"br") {
-            builder.breakLine(current);
+            if (hidden == 0)
+                builder.breakLine(current);
             continue;
         }
-        if (!changesFormat(tag.name))
-            continue; // span and the like change nothing drawn here
-        const bool paragraph = tag.name == u"p" || tag.name == u"li";
         if (tag.closing) {
-            for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-                if (it->first == tag.name) {
-                    current = it->second;
-                    stack.erase(std::next(it).base(), stack.end());
-                    break;
-                }
+            auto it = std::find_if(stack.rbegin(), stack.rend(), [&](const Open& o) { return o.name == tag.name; });
+            bool block = tag.name == u"p" || tag.name == u"li"; // even when never opened
+            if (it != stack.rend()) {
+                block = it->block && !it->hides;
+                current = it->outer;
+                for (auto closed = std::next(it).base(); closed != stack.end(); ++closed)
+                    hidden -= closed->hides ? 1 : 0;
+                stack.erase(std::next(it).base(), stack.end());
             }
-            if (paragraph)
+            if (block && hidden == 0)
                 builder.endParagraph(current);
             continue;
         }
-        stack.emplace_back(tag.name, current);
+        const std::optional<FieldStyle> style = options.styles
+            ? options.styles->styleOf(tag.name, tag.attributes.value(QStringLiteral("class")))
+            : std::nullopt;
+        if (!changesFormat(tag.name) && !style)
+            continue; // unknown tags keep their content
+        Open open{tag.name, current, tag.name == u"p" || tag.name == u"li", false};
         applyTag(tag, current);
-        if (paragraph)
+        if (style) {
+            style->format.applyTo(current);
+            if (style->display)
+                open.block = *style->display == StyleDisplay::Block;
+            open.hides = style->display == StyleDisplay::None;
+        }
+        stack.push_back(open);
+        hidden += open.hides ? 1 : 0;
+        if (open.block && hidden == 0)
             builder.startParagraph(current);
     }
     flush();

@@ -57,11 +57,15 @@ struct FieldParagraph {
     std::vector<FieldSpan> spans;
 };
 
+struct FieldStyleSheet;
+
 // How markup is read.
 struct MarkupOptions {
     // Runs of white space in the source become one space, and only tags
     // break lines.
     bool condenseWhite = false;
+    // Styles for tags and their classes; null: none.
+    const FieldStyleSheet* styles = nullptr;
 };
 
 // The field's default format: its font, height and colour.

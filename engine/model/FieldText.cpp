@@ -121,6 +121,31 @@ FieldFormatChange FieldFormatChange::of(const FieldFormat& f)
             f.leading,  f.bullet,    f.tabStops};
 }
 
+void FieldFormatChange::applyOnto(FieldFormatChange& o) const
+{
+    auto take = [](auto& to, const auto& from) {
+        if (from)
+            to = from;
+    };
+    take(o.face, face);
+    take(o.size, size);
+    take(o.color, color);
+    take(o.bold, bold);
+    take(o.italic, italic);
+    take(o.underline, underline);
+    take(o.url, url);
+    take(o.letterSpacing, letterSpacing);
+    take(o.kerning, kerning);
+    take(o.align, align);
+    take(o.leftMargin, leftMargin);
+    take(o.rightMargin, rightMargin);
+    take(o.indent, indent);
+    take(o.blockIndent, blockIndent);
+    take(o.leading, leading);
+    take(o.bullet, bullet);
+    take(o.tabStops, tabStops);
+}
+
 FieldFormatChange FieldFormatChange::characterParts() const
 {
     FieldFormatChange out = *this;

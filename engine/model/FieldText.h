@@ -37,6 +37,8 @@ struct FieldFormatChange {
     // Every part of 'format' given.
     static FieldFormatChange of(const FieldFormat& format);
     void applyTo(FieldFormat& format) const;
+    // Sets the parts given here on 'other' too.
+    void applyOnto(FieldFormatChange& other) const;
     // The character parts alone, and the paragraph parts alone.
     FieldFormatChange characterParts() const;
     FieldFormatChange paragraphParts() const;

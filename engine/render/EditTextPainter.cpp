@@ -33,18 +33,6 @@ void paintCaret(QPainter& painter, const FieldLayout& layout, const timeline::Fi
     painter.drawLine(box.topLeft(), box.bottomLeft());
 }
 
-// An input method's uncommitted text shows underlined at the caret, laid
-// out with the text around it.
-model::FieldText withPreedit(const timeline::FieldState& state)
-{
-    model::FieldText content = *state.content;
-    const int at = std::clamp(state.caret->position, 0, content.size());
-    model::FieldFormat format = content.formatAt(at > 0 ? at - 1 : 0, model::defaultFieldFormat(*state.look));
-    format.underline = true;
-    content.replace(at, at, state.preedit, format);
-    return content;
-}
-
 // Embedded glyphs one by one; device text a run of one style at a time, so
 // the font shapes whole words. A run ends where the layout moved a
 // character (justified spaces, tabs).
@@ -113,15 +101,15 @@ void paintEditText(QPainter& painter, const timeline::FieldState& state, const Q
     if (field.autoSize == model::FieldAutoSize::None)
         painter.setClipRect(field.bounds, Qt::IntersectClip);
 
-    const bool composing = state.caret && !state.preedit.isEmpty();
-    FieldLayout layout = layoutField(field, composing ? withPreedit(state) : *state.content);
+    const FieldLayout layout = layoutField(field, state.shownContent());
     const double scrollY = scrollOffset(layout, state.scroll);
     const QTransform scrolled = QTransform::fromTranslate(-state.hscroll, -scrollY) * toDevice;
     if (state.caret) {
-        // While composing, the caret stands after the composed text.
-        const int afterPreedit = state.caret->position + int(state.preedit.size());
-        const timeline::FieldCaret caret = composing ? timeline::FieldCaret{afterPreedit, afterPreedit} : *state.caret;
-        paintCaret(painter, layout, caret, !field.readOnly && caretShown, scrolled, cx);
+        // While composing, the caret stands where the input method puts it.
+        const bool composing = !state.preedit.isEmpty();
+        const int shown = state.shownCaret();
+        const timeline::FieldCaret caret = composing ? timeline::FieldCaret{shown, shown} : *state.caret;
+        paintCaret(painter, layout, caret, field.editable() && caretShown, scrolled, cx);
     }
     for (const FieldLine& line : layout.lines) {
         if (line.bullet)

@@ -42,7 +42,7 @@ int FieldMeasurer::characterAt(const timeline::FieldState& field, QPointF fieldP
 
 QRectF FieldMeasurer::caretRect(const timeline::FieldState& field, int index) const
 {
-    const FieldLayout layout = layoutField(*field.look, *field.content);
+    const FieldLayout layout = layoutField(*field.look, field.shownContent());
     return caretBox(layout, index).translated(-field.hscroll, -scrollOffset(layout, field.scroll));
 }
 

@@ -4,6 +4,7 @@
 
 #include "Builtins.h"
 #include "DisplayBinding.h"
+#include "StyleSheets.h"
 #include "TextFields.h"
 #include "TextFormatValue.h"
 #include "Vm.h"
@@ -16,6 +17,9 @@
 namespace engine::script {
 
 namespace {
+
+// Where a field keeps the style sheet a script gave it.
+constexpr const char* StyleSheetSlot = "__styleSheet";
 
 timeline::Instance* fieldOf(CallContext& c)
 {
@@ -101,12 +105,36 @@ Value setHtmlText(CallContext& c)
     if (!field)
         return {};
     watchingScroll(c, [&] {
-        if (look(*field).html)
-            fields(c).setHtml(*field, c.vm.toString(c.arg(0)));
-        else
+        if (look(*field).html) {
+            // The sheet as it is now styles the markup.
+            const Property* sheet = c.thisObject()->findOwn(StyleSheetSlot, true);
+            const std::optional<model::FieldStyleSheet> styles =
+                sheet ? fieldStyleSheet(c.vm, sheet->value) : std::nullopt;
+            fields(c).setHtml(*field, c.vm.toString(c.arg(0)), styles ? &*styles : nullptr);
+        } else
             fields(c).setText(*field, c.vm.toString(c.arg(0)));
     });
     c.vm.display()->storeFieldVariable(c.thisObject());
+    return {};
+}
+
+Value getStyleSheet(CallContext& c)
+{
+    if (!fieldOf(c))
+        return {};
+    const Property* sheet = c.thisObject()->findOwn(StyleSheetSlot, true);
+    return sheet ? sheet->value : Value();
+}
+
+// A field with a style sheet shows styled markup and takes no typing.
+Value setStyleSheet(CallContext& c)
+{
+    timeline::Instance* field = fieldOf(c);
+    if (!field)
+        return {};
+    const Value sheet = c.arg(0).asObject() ? c.arg(0) : Value();
+    c.thisObject()->defineOwn(StyleSheetSlot, sheet, DontEnum);
+    changeLook(c, *field, [&](model::EditText& l) { l.styleSheet = sheet.asObject() != nullptr; });
     return {};
 }
 
@@ -526,10 +554,12 @@ void installTextFieldLibrary(Vm& vm)
     // add sits on their own prototype.
     Object* p = vm.newObject();
     p->proto = vm.clipPrototype();
-    defineClass(vm, "TextField", p, constructField);
+    Object* constructor = defineClass(vm, "TextField", p, constructField);
+    installStyleSheetLibrary(vm, constructor);
     accessor(vm, p, "text", getText, setText);
     accessor(vm, p, "htmlText", getHtmlText, setHtmlText);
     accessor(vm, p, "html", getFlag<&model::EditText::html>, setFlag<&model::EditText::html>);
+    accessor(vm, p, "styleSheet", getStyleSheet, setStyleSheet);
     accessor(vm, p, "condenseWhite", getFlag<&model::EditText::condenseWhite>,
              setFlag<&model::EditText::condenseWhite>);
     accessor(vm, p, "variable", getVariable, setVariable);

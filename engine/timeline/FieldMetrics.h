@@ -44,7 +44,9 @@ public:
     // The character drawn under a point of the field (field twips, scrolled
     // as 'field' is), or -1 where there is none.
     virtual int characterAt(const FieldState& field, QPointF fieldPoint) const = 0;
-    // Where the caret before 'index' stands, field twips, scrolled.
+    // Where the caret before 'index' of the shown text (the content with
+    // any composition, FieldState::shownContent) stands, field twips,
+    // scrolled.
     virtual QRectF caretRect(const FieldState& field, int index) const = 0;
 };
 

@@ -473,4 +473,49 @@ INSTANTIATE_TEST_SUITE_P(
                     "true\nfalse"}),
     [](const testing::TestParamInfo<BoxSizeCase>& info) { return info.param.name; });
 
+// ---- style sheets
+
+const std::string Css = var("css");
+const std::string NewSheet =
+    "push \"css\", 0, \"TextField\"; getVariable; push \"StyleSheet\"; newMethod; setVariable; ";
+
+TEST(StyleSheetScript, HoldsCopiesOfNamedStyles)
+{
+    const std::string lines = runOnField(
+        NewSheet +
+        traceValue(call(Css, "parseCSS",
+                        {lit("\"p { font-size: 20px; color: #FF0000 } /* note */ .note, h1 {font-weight:bold;}\"")})) +
+        traceValue(call(Css, "getStyleNames")) +
+        traceValue(member(call(Css, "getStyle", {lit("\"P\"")}), "fontSize")) +
+        traceValue(member(call(Css, "getStyle", {lit("\".note\"")}), "fontWeight")) +
+        // A copy: changing it leaves the sheet as it was.
+        "push \"s\"; " + call(Css, "getStyle", {lit("\"p\"")}) + "setVariable; " +
+        "push \"s\"; getVariable; push \"color\", \"#00FF00\"; setMember; " +
+        traceValue(member(call(Css, "getStyle", {lit("\"p\"")}), "color")) +
+        call(Css, "setStyle", {lit("\"h1\""), lit("null")}) + "pop; " + traceValue(call(Css, "getStyleNames")) +
+        traceValue(call(Css, "parseCSS", {lit("\"p { color \"")})) +
+        traceValue(member(call(Css, "transform", {call(Css, "getStyle", {lit("\"p\"")})}), "size")) +
+        call(Css, "clear") + "pop; " + traceValue(call(Css, "getStyleNames")) +
+        traceValue(call(Css, "getStyle", {lit("\"p\"")})));
+    EXPECT_EQ(lines, "true\np,.note,h1\n20px\nbold\n#FF0000\np,.note\nfalse\n20\n\nnull");
+}
+
+TEST(StyleSheetScript, StylesTagsAndClassesOfMarkupAssignedLater)
+{
+    auto formatAt = [](int index, const char* part) {
+        return traceOf(call(T, "getTextFormat", {lit(std::to_string(index))}), part);
+    };
+    const std::string lines = runOnField(
+        NewSheet + set("html", "true") + set("multiline", "true") + set("htmlText", "\"<p>before</p>\"") +
+        traceValue(call(Css, "parseCSS",
+                        {lit("\"p {font-size: 20px} .red {color: #FF0000; text-decoration: underline} "
+                             "title {display: block; margin-left: 8; font-weight: bold} hidden {display: none}\"")})) +
+        T + "; push \"styleSheet\"; " + Css + "; setMember; " + traceMember("text") + // styles apply to markup assigned from now on
+        set("htmlText", "\"<p>ab<span class='red'>cd</span></p>x<title>T</title><hidden>gone</hidden>y\"") +
+        traceMember("text") + formatAt(0, "size") + formatAt(2, "color") + formatAt(2, "underline") +
+        formatAt(0, "color") + formatAt(5, "leftMargin") + formatAt(7, "bold") + formatAt(7, "leftMargin") +
+        formatAt(9, "bold") + traceValue(member(T, "styleSheet") + "; " + Css + "; equals2"));
+    EXPECT_EQ(lines, "true\nbefore\nabcd\rx\rT\ry\n20\n16711680\ntrue\n0\n0\ntrue\n8\nfalse\ntrue");
+}
+
 } // namespace
