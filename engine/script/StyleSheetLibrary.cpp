@@ -129,9 +129,10 @@ Value transform(CallContext& c)
 
 } // namespace
 
-std::optional<model::FieldStyleSheet> fieldStyleSheet(Vm& vm, Value sheet)
+std::optional<model::FieldStyleSheet> stylesOfField(Vm& vm, Object* field)
 {
-    Object* o = sheet.asObject();
+    Property* held = field ? field->findOwn(FieldStyleSheetSlot, true) : nullptr;
+    Object* o = held ? held->value.asObject() : nullptr;
     Property* slot = o ? o->findOwn(StylesSlot, true) : nullptr;
     if (!slot || !slot->value.asObject())
         return std::nullopt;

@@ -13,8 +13,11 @@ class Object;
 class Value;
 class Vm;
 
-// The styles a StyleSheet object holds; none for anything else.
-std::optional<model::FieldStyleSheet> fieldStyleSheet(Vm& vm, Value sheet);
+// Where a field's object keeps the style sheet a script gave it.
+constexpr const char* FieldStyleSheetSlot = "__styleSheet";
+
+// The styles of the sheet a field's object holds now; none without one.
+std::optional<model::FieldStyleSheet> stylesOfField(Vm& vm, Object* field);
 
 // Defines StyleSheet as a member of the TextField constructor.
 void installStyleSheetLibrary(Vm& vm, Object* textFieldConstructor);

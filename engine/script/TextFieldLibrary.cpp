@@ -18,9 +18,6 @@ namespace engine::script {
 
 namespace {
 
-// Where a field keeps the style sheet a script gave it.
-constexpr const char* StyleSheetSlot = "__styleSheet";
-
 timeline::Instance* fieldOf(CallContext& c)
 {
     DisplayBinding* display = c.vm.display();
@@ -107,9 +104,7 @@ Value setHtmlText(CallContext& c)
     watchingScroll(c, [&] {
         if (look(*field).html) {
             // The sheet as it is now styles the markup.
-            const Property* sheet = c.thisObject()->findOwn(StyleSheetSlot, true);
-            const std::optional<model::FieldStyleSheet> styles =
-                sheet ? fieldStyleSheet(c.vm, sheet->value) : std::nullopt;
+            const std::optional<model::FieldStyleSheet> styles = stylesOfField(c.vm, c.thisObject());
             fields(c).setHtml(*field, c.vm.toString(c.arg(0)), styles ? &*styles : nullptr);
         } else
             fields(c).setText(*field, c.vm.toString(c.arg(0)));
@@ -122,7 +117,7 @@ Value getStyleSheet(CallContext& c)
 {
     if (!fieldOf(c))
         return {};
-    const Property* sheet = c.thisObject()->findOwn(StyleSheetSlot, true);
+    const Property* sheet = c.thisObject()->findOwn(FieldStyleSheetSlot, true);
     return sheet ? sheet->value : Value();
 }
 
@@ -133,7 +128,7 @@ Value setStyleSheet(CallContext& c)
     if (!field)
         return {};
     const Value sheet = c.arg(0).asObject() ? c.arg(0) : Value();
-    c.thisObject()->defineOwn(StyleSheetSlot, sheet, DontEnum);
+    c.thisObject()->defineOwn(FieldStyleSheetSlot, sheet, DontEnum);
     changeLook(c, *field, [&](model::EditText& l) { l.styleSheet = sheet.asObject() != nullptr; });
     return {};
 }
