@@ -82,9 +82,14 @@ public:
     // text field; returns whether the picture may have changed.
     virtual bool text(const QString& typed) { (void)typed; return false; }
     // What an input method is composing, shown at the caret until committed
-    // through text() (empty: nothing); returns whether the picture may have
-    // changed.
-    virtual bool compose(const QString& preedit) { (void)preedit; return false; }
+    // through text() (empty: nothing), with the input method's caret
+    // 'caret' units into it; returns whether the picture may have changed.
+    virtual bool compose(const QString& preedit, int caret)
+    {
+        (void)preedit;
+        (void)caret;
+        return false;
+    }
     // Whether a text field of the movie takes typed text now, and where its
     // caret stands in 'area' (where paint draws).
     virtual bool textFocused() const { return false; }

@@ -222,11 +222,11 @@ bool SwfMovieEngine::text(const QString& typed)
     return true;
 }
 
-bool SwfMovieEngine::compose(const QString& preedit)
+bool SwfMovieEngine::compose(const QString& preedit, int caret)
 {
     if (!stage_)
         return false;
-    stage_->composeText(preedit.toStdString());
+    stage_->composeText(preedit.toStdString(), caret);
     return true;
 }
 

@@ -44,7 +44,7 @@ public:
     bool pointerOverButton() const override;
     bool key(int keyCode, bool down, int modifiers = 0) override;
     bool text(const QString& typed) override;
-    bool compose(const QString& preedit) override;
+    bool compose(const QString& preedit, int caret) override;
     bool textFocused() const override;
     std::optional<QRectF> textCaret(const QRectF& area) const override;
     bool takesTab() const override;

@@ -127,8 +127,15 @@ void TShockwaveFlash::inputMethodEvent(QInputMethodEvent* event)
 {
     if (loaded_ && !event->commitString().isEmpty() && engine_->text(event->commitString()))
         updateChanged();
-    // Every event carries the whole composition; a commit ends it.
-    if (loaded_ && engine_->compose(event->preeditString()))
+    // Every event carries the whole composition; a commit ends it. The
+    // input method's caret inside it, when it says, is where its candidate
+    // window goes; otherwise the caret follows the composition.
+    int caret = int(event->preeditString().size());
+    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::Cursor)
+            caret = attribute.start;
+    }
+    if (loaded_ && engine_->compose(event->preeditString(), caret))
         updateChanged();
     event->accept();
     updateTextInput();

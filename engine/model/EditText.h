@@ -31,9 +31,11 @@ struct EditText : Character {
     Rgba borderColor{0, 0, 0, 255};
     Rgba backgroundColor{255, 255, 255, 255};
     bool html = false;
+    bool condenseWhite = false; // markup assigned later collapses its white space
     bool useOutlines = false; // draw with the embedded glyphs of 'font'
     FieldAutoSize autoSize = FieldAutoSize::None;
     bool readOnly = false;
+    bool styleSheet = false; // a script gave it a style sheet
     bool noSelect = false;
     int maxLength = 0; // 0: no limit on what the viewer types
     // Characters the viewer may type (see CharacterFilter); none: all.
@@ -52,6 +54,10 @@ struct EditText : Character {
     double leading = 0;     // twips
     QString variableName;
     QString initialText;
+
+    // Whether the viewer may type in it: an input field without a style
+    // sheet.
+    bool editable() const { return !readOnly && !styleSheet; }
 };
 
 } // namespace engine::model

@@ -1,5 +1,7 @@
 #include "FieldMarkup.h"
 
+#include "FieldStyles.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -107,44 +109,83 @@ std::optional<Rgba> colorFrom(QString value)
     return Rgba{std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8), std::uint8_t(rgb), 255};
 }
 
-// Builds paragraphs as text and breaks arrive.
+// Pixels in markup attributes, as twips; 'fallback' when absent or not a
+// number.
+double twipsFrom(const QString& value, double fallback)
+{
+    bool ok = false;
+    const double pixels = value.trimmed().toDouble(&ok);
+    return ok ? pixels * 20 : fallback;
+}
+
+// "1", "true": on; anything else given: off.
+bool flagFrom(const QString& value)
+{
+    const QString v = value.trimmed().toLower();
+    return v == u"1" || v == u"true";
+}
+
+// Comma-separated pixel stops.
+std::vector<double> tabStopsFrom(const QString& value)
+{
+    std::vector<double> stops;
+    for (const QString& part : value.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const double pixels = part.trimmed().toDouble(&ok);
+        if (ok)
+            stops.push_back(pixels * 20);
+    }
+    return stops;
+}
+
+// Builds paragraphs as text and breaks arrive. A paragraph takes its
+// format from the first text in it, or from where it started while empty.
 class Builder {
 public:
-    explicit Builder(TextAlign align) : m_align(align) { m_paragraphs.push_back({align, {}}); }
+    explicit Builder(const FieldFormat& format) { m_paragraphs.push_back({format, {}}); }
 
     void text(const QString& text, const FieldFormat& format)
     {
         if (text.isEmpty())
             return;
-        auto& spans = m_paragraphs.back().spans;
+        FieldParagraph& paragraph = m_paragraphs.back();
+        if (paragraph.spans.empty())
+            paragraph.format = format;
+        auto& spans = paragraph.spans;
         // Spans of one format run together, so shaping sees whole words.
-        if (!spans.empty() && sameFormat(spans.back().format, format))
+        if (!spans.empty() && spans.back().format == format)
             spans.back().text += text;
         else
             spans.push_back({text, format});
         m_open = true;
         m_closedByTag = false;
     }
-    void breakLine()
+    void breakLine(const FieldFormat& format)
     {
-        m_paragraphs.push_back({m_paragraphs.back().align, {}});
+        m_paragraphs.push_back({format, {}});
         m_open = false;
         m_closedByTag = false;
     }
-    void startParagraph(TextAlign align)
+    void startParagraph(const FieldFormat& format)
     {
         if (m_open || !m_paragraphs.back().spans.empty())
-            m_paragraphs.push_back({align, {}});
+            m_paragraphs.push_back({format, {}});
         else
-            m_paragraphs.back().align = align;
+            m_paragraphs.back().format = format;
         m_open = true;
         m_closedByTag = false;
     }
-    void endParagraph()
+    void endParagraph(const FieldFormat& format)
     {
-        m_paragraphs.push_back({m_align, {}});
+        m_paragraphs.push_back({format, {}});
         m_open = false;
         m_closedByTag = true;
+    }
+    // Whether the line being built is empty or ends in a space.
+    bool atSpace() const
+    {
+        const auto& spans = m_paragraphs.back().spans;
+        return spans.empty() || spans.back().text.endsWith(u' ');
     }
     std::vector<FieldParagraph> finish()
     {
@@ -155,9 +196,6 @@ public:
     }
 
 private:
-    static bool sameFormat(const FieldFormat& a, const FieldFormat& b) { return a == b; }
-
-    TextAlign m_align;
     std::vector<FieldParagraph> m_paragraphs;
     bool m_open = false;
     bool m_closedByTag = false;
@@ -172,7 +210,7 @@ void addTextWithBreaks(Builder& builder, const QString& text, const FieldFormat&
         if (c == u'\r' || c == u'\n') {
             builder.text(pending, format);
             pending.clear();
-            builder.breakLine();
+            builder.breakLine(format);
             if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
                 ++i;
         } else {
@@ -180,6 +218,83 @@ void addTextWithBreaks(Builder& builder, const QString& text, const FieldFormat&
         }
     }
     builder.text(pending, format);
+}
+
+bool isMarkupSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+// Each run of white space becomes one space, none at the start of a line.
+void addCondensedText(Builder& builder, const QString& text, const FieldFormat& format)
+{
+    QString out;
+    bool space = builder.atSpace();
+    for (QChar c : text) {
+        if (isMarkupSpace(c)) {
+            if (!space)
+                out += u' ';
+            space = true;
+        } else {
+            out += c;
+            space = false;
+        }
+    }
+    builder.text(out, format);
+}
+
+// What a tag changes in the format of the text inside it.
+void applyTag(const Tag& tag, FieldFormat& current)
+{
+    const auto has = [&](const char* name) { return tag.attributes.contains(QLatin1String(name)); };
+    const auto value = [&](const char* name) { return tag.attributes.value(QLatin1String(name)); };
+    if (tag.name == u"b") {
+        current.bold = true;
+    } else if (tag.name == u"i") {
+        current.italic = true;
+    } else if (tag.name == u"u") {
+        current.underline = true;
+    } else if (tag.name == u"a") {
+        current.url = value("href");
+    } else if (tag.name == u"p") {
+        current.align = alignFrom(value("align"), current.align);
+    } else if (tag.name == u"li") {
+        current.bullet = true;
+    } else if (tag.name == u"textformat") {
+        current.leftMargin = std::max(0.0, twipsFrom(value("leftmargin"), current.leftMargin));
+        current.rightMargin = std::max(0.0, twipsFrom(value("rightmargin"), current.rightMargin));
+        current.indent = twipsFrom(value("indent"), current.indent);
+        current.blockIndent = twipsFrom(value("blockindent"), current.blockIndent);
+        current.leading = twipsFrom(value("leading"), current.leading);
+        if (has("tabstops"))
+            current.tabStops = tabStopsFrom(value("tabstops"));
+    } else if (tag.name == u"font") {
+        if (has("face"))
+            current.face = value("face");
+        const QString size = value("size").trimmed();
+        bool ok = false;
+        const double points = size.toDouble(&ok);
+        if (ok && points != 0) {
+            // Sizes are in pixels; a sign makes them relative.
+            const double twips = points * 20;
+            current.size = size.startsWith(u'+') || size.startsWith(u'-') ? current.size + twips : twips;
+            current.size = std::max(20.0, current.size);
+        }
+        if (auto color = colorFrom(value("color")))
+            current.color = *color;
+        current.letterSpacing = twipsFrom(value("letterspacing"), current.letterSpacing);
+        if (has("kerning"))
+            current.kerning = flagFrom(value("kerning"));
+    }
+}
+
+bool changesFormat(const QString& name)
+{
+    for (const char16_t* known : {u"font", u"b", u"i", u"u", u"a", u"p", u"li", u"textformat"}) {
+        if (name == QStringView(known))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -191,6 +306,10 @@ FieldFormat defaultFieldFormat(const EditText& field)
     format.size = field.fontHeight;
     format.color = field.color;
     format.align = field.align;
+    format.leftMargin = field.leftMargin;
+    format.rightMargin = field.rightMargin;
+    format.indent = field.indent;
+    format.leading = field.leading;
     if (field.font) {
         format.bold = field.font->bold;
         format.italic = field.font->italic;
@@ -198,22 +317,53 @@ FieldFormat defaultFieldFormat(const EditText& field)
     return format;
 }
 
-std::vector<FieldParagraph> plainFieldText(const QString& text, const FieldFormat& format, TextAlign align)
+FieldFormat withParagraphOf(FieldFormat format, const FieldFormat& paragraph)
 {
-    Builder builder(align);
+    format.align = paragraph.align;
+    format.leftMargin = paragraph.leftMargin;
+    format.rightMargin = paragraph.rightMargin;
+    format.indent = paragraph.indent;
+    format.blockIndent = paragraph.blockIndent;
+    format.leading = paragraph.leading;
+    format.bullet = paragraph.bullet;
+    format.tabStops = paragraph.tabStops;
+    return format;
+}
+
+bool sameGlyphs(const FieldFormat& a, const FieldFormat& b)
+{
+    return a.face == b.face && a.size == b.size && a.color == b.color && a.bold == b.bold && a.italic == b.italic
+        && a.underline == b.underline && a.letterSpacing == b.letterSpacing && a.kerning == b.kerning;
+}
+
+std::vector<FieldParagraph> plainFieldText(const QString& text, const FieldFormat& format)
+{
+    Builder builder(format);
     addTextWithBreaks(builder, text, format);
     return builder.finish();
 }
 
-std::vector<FieldParagraph> htmlFieldText(const QString& html, const FieldFormat& format, TextAlign align)
+std::vector<FieldParagraph> htmlFieldText(const QString& html, const FieldFormat& format, const MarkupOptions& options)
 {
-    Builder builder(align);
-    // Each open tag pushes the format it leaves behind; closing pops to it.
-    std::vector<std::pair<QString, FieldFormat>> stack;
+    Builder builder(format);
+    // Each open tag keeps the format it leaves behind; closing returns to it.
+    struct Open {
+        QString name;
+        FieldFormat outer;
+        bool block = false; // a paragraph of its own
+        bool hides = false; // its content is not shown
+    };
+    std::vector<Open> stack;
     FieldFormat current = format;
+    int hidden = 0; // open tags that hide their content
     QString pending;
     auto flush = [&] {
-        addTextWithBreaks(builder, pending, current);
+        if (hidden > 0)
+            pending.clear();
+        else if (options.condenseWhite)
+            addCondensedText(builder, pending, current);
+        else
+            addTextWithBreaks(builder, pending, current);
         pending.clear();
     };
 
@@ -247,55 +397,41 @@ std::vector<FieldParagraph> htmlFieldText(const QString& html, const FieldFormat
         i = end + 1;
         flush();
         if (tag.name == u"br") {
-            builder.breakLine();
+            if (hidden == 0)
+                builder.breakLine(current);
             continue;
         }
-        if (tag.name == u"p" || tag.name == u"li") {
-            if (tag.closing) {
-                builder.endParagraph();
-            } else {
-                builder.startParagraph(alignFrom(tag.attributes.value(QStringLiteral("align")), align));
-                if (tag.name == u"li")
-                    builder.text(QStringLiteral("\u2022 "), current);
-            }
-            continue;
-        }
-        if (tag.name != u"font" && tag.name != u"b" && tag.name != u"i" && tag.name != u"u" && tag.name != u"a")
-            continue; // textformat, span and the like change nothing drawn here
         if (tag.closing) {
-            for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-                if (it->first == tag.name) {
-                    current = it->second;
-                    stack.erase(std::next(it).base(), stack.end());
-                    break;
-                }
+            auto it = std::find_if(stack.rbegin(), stack.rend(), [&](const Open& o) { return o.name == tag.name; });
+            bool block = tag.name == u"p" || tag.name == u"li"; // even when never opened
+            if (it != stack.rend()) {
+                block = it->block && !it->hides;
+                current = it->outer;
+                for (auto closed = std::next(it).base(); closed != stack.end(); ++closed)
+                    hidden -= closed->hides ? 1 : 0;
+                stack.erase(std::next(it).base(), stack.end());
             }
+            if (block && hidden == 0)
+                builder.endParagraph(current);
             continue;
         }
-        stack.emplace_back(tag.name, current);
-        if (tag.name == u"b")
-            current.bold = true;
-        else if (tag.name == u"i")
-            current.italic = true;
-        else if (tag.name == u"u")
-            current.underline = true;
-        else if (tag.name == u"a")
-            current.url = tag.attributes.value(QStringLiteral("href"));
-        else {
-            if (tag.attributes.contains(QStringLiteral("face")))
-                current.face = tag.attributes.value(QStringLiteral("face"));
-            const QString size = tag.attributes.value(QStringLiteral("size")).trimmed();
-            bool ok = false;
-            const double points = size.toDouble(&ok);
-            if (ok && points != 0) {
-                // Sizes are in pixels; a sign makes them relative.
-                const double twips = points * 20;
-                current.size = size.startsWith(u'+') || size.startsWith(u'-') ? current.size + twips : twips;
-                current.size = std::max(20.0, current.size);
-            }
-            if (auto color = colorFrom(tag.attributes.value(QStringLiteral("color"))))
-                current.color = *color;
+        const std::optional<FieldStyle> style = options.styles
+            ? options.styles->styleOf(tag.name, tag.attributes.value(QStringLiteral("class")))
+            : std::nullopt;
+        if (!changesFormat(tag.name) && !style)
+            continue; // unknown tags keep their content
+        Open open{tag.name, current, tag.name == u"p" || tag.name == u"li", false};
+        applyTag(tag, current);
+        if (style) {
+            style->format.applyTo(current);
+            if (style->display)
+                open.block = *style->display == StyleDisplay::Block;
+            open.hides = style->display == StyleDisplay::None;
         }
+        stack.push_back(open);
+        hidden += open.hides ? 1 : 0;
+        if (open.block && hidden == 0)
+            builder.startParagraph(current);
     }
     flush();
     return builder.finish();

@@ -22,9 +22,27 @@ struct FieldFormatChange {
     std::optional<bool> italic;
     std::optional<bool> underline;
     std::optional<QString> url;
+    std::optional<double> letterSpacing; // twips
+    std::optional<bool> kerning;
+    // Paragraph parts: applied, they go to whole paragraphs.
     std::optional<TextAlign> align;
+    std::optional<double> leftMargin; // twips
+    std::optional<double> rightMargin;
+    std::optional<double> indent;
+    std::optional<double> blockIndent;
+    std::optional<double> leading;
+    std::optional<bool> bullet;
+    std::optional<std::vector<double>> tabStops;
 
+    // Every part of 'format' given.
+    static FieldFormatChange of(const FieldFormat& format);
     void applyTo(FieldFormat& format) const;
+    // Sets the parts given here on 'other' too.
+    void applyOnto(FieldFormatChange& other) const;
+    // The character parts alone, and the paragraph parts alone.
+    FieldFormatChange characterParts() const;
+    FieldFormatChange paragraphParts() const;
+    bool empty() const { return *this == FieldFormatChange(); }
     friend bool operator==(const FieldFormatChange&, const FieldFormatChange&) = default;
 };
 
@@ -32,7 +50,7 @@ class FieldText {
 public:
     // Line ends of any kind become paragraph ends.
     static FieldText plain(const QString& text, const FieldFormat& format);
-    static FieldText html(const QString& markup, const FieldFormat& base);
+    static FieldText html(const QString& markup, const FieldFormat& base, const MarkupOptions& options = {});
     static FieldText fromParagraphs(const std::vector<FieldParagraph>& paragraphs);
 
     const QString& text() const { return text_; }
@@ -48,7 +66,8 @@ public:
 
     // Replaces [begin, end) (clamped) with 'text' in 'format'.
     void replace(int begin, int end, const QString& text, const FieldFormat& format);
-    // Applies 'change' to [begin, end); alignment goes to whole paragraphs.
+    // Applies 'change' to [begin, end); paragraph parts go to every
+    // paragraph the range touches.
     void applyFormat(int begin, int end, const FieldFormatChange& change);
     // What [begin, end) has in common: parts that differ are left unset.
     FieldFormatChange commonFormat(int begin, int end) const;

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine::render {
 
@@ -33,16 +34,52 @@ void paintCaret(QPainter& painter, const FieldLayout& layout, const timeline::Fi
     painter.drawLine(box.topLeft(), box.bottomLeft());
 }
 
-// An input method's uncommitted text shows underlined at the caret, laid
-// out with the text around it.
-model::FieldText withPreedit(const timeline::FieldState& state)
+// Embedded glyphs one by one; device text a run of one style at a time, so
+// the font shapes whole words. A run ends where the layout moved a
+// character (justified spaces, tabs).
+void paintItems(QPainter& painter, const FieldLayout& layout, const FieldLine& line,
+                const std::vector<FieldItem>& items, const QTransform& textToDevice, const model::ColorTransform& cx)
 {
-    model::FieldText content = *state.content;
-    const int at = std::clamp(state.caret->position, 0, content.size());
-    model::FieldFormat format = content.formatAt(at > 0 ? at - 1 : 0, model::defaultFieldFormat(*state.look));
-    format.underline = true;
-    content.replace(at, at, state.preedit, format);
-    return content;
+    constexpr double SamePlace = 0.5; // twips
+    std::size_t i = 0;
+    while (i < items.size()) {
+        const FieldItem& first = items[i];
+        const FieldRunStyle& style = layout.styles[first.style];
+        const QColor color = toQColor(cx.apply(style.format.color));
+        if (style.embedded) {
+            const double scale = style.format.size / style.embedded->emSize;
+            if (first.glyph) {
+                const QPainterPath& outline = style.embedded->outline(*first.glyph);
+                painter.setTransform(QTransform(scale, 0, 0, scale, first.x, line.baseline) * textToDevice);
+                painter.fillPath(outline, color);
+            }
+            if (style.format.underline) {
+                painter.setTransform(textToDevice);
+                painter.fillRect(QRectF(first.x, line.baseline + style.descent / 3, first.advance,
+                                        std::max(20.0, style.format.size / 20)),
+                                 color);
+            }
+            ++i;
+            continue;
+        }
+        if (first.text.at(0) == u'\t') {
+            ++i;
+            continue;
+        }
+        QString text = first.text;
+        std::size_t j = i + 1;
+        while (j < items.size() && items[j].style == first.style && items[j].text.at(0) != u'\t'
+               && std::abs(items[j].x - (items[j - 1].x + items[j - 1].advance)) < SamePlace)
+            text += items[j++].text;
+        QFont font = style.device;
+        if (style.format.letterSpacing != 0)
+            font.setLetterSpacing(QFont::AbsoluteSpacing, style.format.letterSpacing);
+        painter.setTransform(textToDevice);
+        painter.setFont(font);
+        painter.setPen(color);
+        painter.drawText(QPointF(first.x, line.baseline), text);
+        i = j;
+    }
 }
 
 } // namespace
@@ -67,51 +104,21 @@ void paintEditText(QPainter& painter, const timeline::FieldState& state, const Q
 
     const bool composing = state.caret && !state.preedit.isEmpty();
     const FieldLayout composed
-        = composing ? layoutField(field, withPreedit(state), cache.deviceFamilies()) : FieldLayout{};
+        = composing ? layoutField(field, state.shownContent(), cache.deviceFamilies()) : FieldLayout{};
     const FieldLayout& layout = composing ? composed : cache.fieldLayout(state);
     const double scrollY = scrollOffset(layout, state.scroll);
     const QTransform scrolled = QTransform::fromTranslate(-state.hscroll, -scrollY) * toDevice;
     if (state.caret) {
-        // While composing, the caret stands after the composed text.
-        const int afterPreedit = state.caret->position + int(state.preedit.size());
-        const timeline::FieldCaret caret = composing ? timeline::FieldCaret{afterPreedit, afterPreedit} : *state.caret;
-        paintCaret(painter, layout, caret, !field.readOnly && caretShown, scrolled, cx);
+        // While composing, the caret stands where the input method puts it.
+        const bool composing = !state.preedit.isEmpty();
+        const int shown = state.shownCaret();
+        const timeline::FieldCaret caret = composing ? timeline::FieldCaret{shown, shown} : *state.caret;
+        paintCaret(painter, layout, caret, field.editable() && caretShown, scrolled, cx);
     }
-    const QTransform& textToDevice = scrolled;
     for (const FieldLine& line : layout.lines) {
-        std::size_t i = 0;
-        while (i < line.items.size()) {
-            const FieldItem& first = line.items[i];
-            const FieldRunStyle& style = layout.styles[first.style];
-            const QColor color = toQColor(cx.apply(style.format.color));
-            if (style.embedded) {
-                const double scale = style.format.size / style.embedded->emSize;
-                if (first.glyph) {
-                    const QPainterPath& outline = style.embedded->outline(*first.glyph);
-                    painter.setTransform(QTransform(scale, 0, 0, scale, first.x, line.baseline) * textToDevice);
-                    painter.fillPath(outline, color);
-                }
-                if (style.format.underline) {
-                    painter.setTransform(textToDevice);
-                    painter.fillRect(QRectF(first.x, line.baseline + style.descent / 3, first.advance,
-                                            std::max(20.0, style.format.size / 20)),
-                                     color);
-                }
-                ++i;
-                continue;
-            }
-            // Device text goes out a run of one style at a time, so the font
-            // shapes whole words.
-            QString text;
-            std::size_t j = i;
-            while (j < line.items.size() && line.items[j].style == first.style)
-                text += line.items[j++].text;
-            painter.setTransform(textToDevice);
-            painter.setFont(style.device);
-            painter.setPen(color);
-            painter.drawText(QPointF(first.x, line.baseline), text);
-            i = j;
-        }
+        if (line.bullet)
+            paintItems(painter, layout, line, {*line.bullet}, scrolled, cx);
+        paintItems(painter, layout, line, line.items, scrolled, cx);
     }
     painter.restore();
 }

@@ -17,6 +17,22 @@ namespace {
 constexpr double DeviceAscent = 0.9;
 constexpr double DeviceDescent = 0.2;
 
+// The next tab stop right of 'x' (twips from the paragraph's left edge).
+double nextTabStop(const std::vector<double>& stops, double x)
+{
+    for (double stop : stops) {
+        if (stop > x)
+            return stop;
+    }
+    // Past the last given stop, tabs stop at the regular interval.
+    return (std::floor(x / model::DefaultTabInterval) + 1) * model::DefaultTabInterval;
+}
+
+bool isTab(const FieldItem& item)
+{
+    return item.text.at(0) == u'\t';
+}
+
 class Layouter {
 public:
     Layouter(const model::EditText& field, DeviceFamilies& families) : m_field(field), m_families(families) {}
@@ -26,10 +42,7 @@ public:
         const FieldFormat base = model::defaultFieldFormat(m_field);
         const auto paragraphs = content.paragraphs(base);
         m_defaultStyle = styleFor(base);
-        const QRectF& b = m_field.bounds;
-        m_left = b.left() + FieldGutter + m_field.leftMargin;
-        m_width = std::max(0.0, b.width() - 2 * FieldGutter - m_field.leftMargin - m_field.rightMargin);
-        m_nextTop = b.top() + FieldGutter;
+        m_nextTop = m_field.bounds.top() + FieldGutter;
         for (const model::FieldParagraph& paragraph : paragraphs) {
             layParagraph(paragraph);
             ++m_index; // the paragraph's end
@@ -38,13 +51,20 @@ public:
     }
 
 private:
+    // Where a paragraph's lines may go.
+    struct Frame {
+        double left = 0;  // field space, where lines start before indent
+        double width = 0; // room for every line, before indent
+        double indent = 0; // first line
+        double leading = 0;
+        const model::FieldFormat* format = nullptr;
+    };
+
     std::size_t styleFor(const FieldFormat& format)
     {
         for (std::size_t i = 0; i < m_layout.styles.size(); ++i) {
-            const FieldFormat& f = m_layout.styles[i].format;
-            if (f.face == format.face && f.size == format.size && f.color == format.color && f.bold == format.bold
-                && f.italic == format.italic && f.underline == format.underline)
-                return i; // links and alignment do not change glyphs
+            if (model::sameGlyphs(m_layout.styles[i].format, format))
+                return i; // links and paragraph parts do not change glyphs
         }
         FieldRunStyle style;
         style.format = format;
@@ -68,6 +88,8 @@ private:
 
     double advanceOf(const FieldRunStyle& style, const QString& ch, std::optional<std::size_t>& glyph)
     {
+        if (ch.at(0) == u'\t')
+            return 0; // tabs take their width where they stand
         if (style.embedded) {
             const model::Font& font = *style.embedded;
             const char32_t code = ch.toUcs4().value(0);
@@ -85,8 +107,23 @@ private:
         return QFontMetricsF(style.device).horizontalAdvance(ch);
     }
 
+    Frame frameOf(const model::FieldParagraph& paragraph) const
+    {
+        const model::FieldFormat& f = paragraph.format;
+        const double bullet = f.bullet ? BulletIndentEms * f.size : 0;
+        const QRectF& b = m_field.bounds;
+        Frame frame;
+        frame.left = b.left() + FieldGutter + f.leftMargin + f.blockIndent + bullet;
+        frame.width = std::max(0.0, b.width() - 2 * FieldGutter - f.leftMargin - f.blockIndent - bullet - f.rightMargin);
+        frame.indent = f.indent;
+        frame.leading = f.leading;
+        frame.format = &f;
+        return frame;
+    }
+
     void layParagraph(const model::FieldParagraph& paragraph)
     {
+        const Frame frame = frameOf(paragraph);
         // Items and the paragraph's text, so break opportunities map onto items.
         std::vector<FieldItem> items;
         std::vector<qsizetype> offsets;
@@ -103,6 +140,8 @@ private:
                 item.index = m_index;
                 m_index += int(length);
                 item.advance = advanceOf(m_layout.styles[style], item.text, item.glyph);
+                if (!isTab(item))
+                    item.advance += span.format.letterSpacing;
                 offsets.push_back(text.size());
                 text += item.text;
                 items.push_back(std::move(item));
@@ -127,36 +166,41 @@ private:
         bool firstLine = true;
         std::size_t start = 0;
         do {
-            const double indent = firstLine ? m_field.indent : 0;
-            const double room = m_width - indent;
+            const double indent = firstLine ? frame.indent : 0;
+            const double room = frame.width - indent;
             std::size_t end = items.size();
-            if (m_field.wordWrap) {
-                double x = 0;
-                std::size_t lastBreak = start;
-                for (std::size_t i = start; i < items.size(); ++i) {
-                    if (breakBefore[i] && i > start)
-                        lastBreak = i;
-                    x += items[i].advance;
-                    if (x > room && !items[i].text.at(0).isSpace() && i > start) {
-                        // Break at the last opportunity; a word wider than the
-                        // field is cut where it overflows.
-                        end = lastBreak > start ? lastBreak : i;
-                        break;
-                    }
+            double x = 0;
+            std::size_t lastBreak = start;
+            for (std::size_t i = start; i < items.size(); ++i) {
+                if (breakBefore[i] && i > start)
+                    lastBreak = i;
+                FieldItem& item = items[i];
+                if (isTab(item))
+                    item.advance = nextTabStop(frame.format->tabStops, indent + x) - (indent + x);
+                x += item.advance;
+                if (m_field.wordWrap && x > room && !item.text.at(0).isSpace() && i > start) {
+                    // Break at the last opportunity; a word wider than the
+                    // field is cut where it overflows.
+                    end = lastBreak > start ? lastBreak : i;
+                    break;
                 }
             }
-            placeLine(items, start, end, indent, paragraph.align, end == items.size());
+            placeLine(items, start, end, frame, indent, end == items.size());
+            if (firstLine && frame.format->bullet)
+                addBullet(frame);
             start = end;
             firstLine = false;
         } while (start < items.size());
     }
 
-    // Pairs the embedded font's kerning table names move closer or apart.
+    // Pairs the embedded font's kerning table names move closer or apart,
+    // where the text asks for kerning.
     void applyKerning(std::vector<FieldItem>& items) const
     {
         for (std::size_t i = 1; i < items.size(); ++i) {
             const FieldRunStyle& style = m_layout.styles[items[i].style];
-            if (!style.embedded || style.embedded->kerning.empty() || items[i - 1].style != items[i].style)
+            if (!style.embedded || !style.format.kerning || style.embedded->kerning.empty()
+                || items[i - 1].style != items[i].style)
                 continue;
             const auto& kerning = style.embedded->kerning;
             auto it = kerning.find({items[i - 1].text.toUcs4().value(0), items[i].text.toUcs4().value(0)});
@@ -165,8 +209,22 @@ private:
         }
     }
 
-    void placeLine(const std::vector<FieldItem>& items, std::size_t begin, std::size_t end, double indent,
-                   model::TextAlign align, bool lastOfParagraph)
+    // The bullet of the line just placed, where the paragraph's text would
+    // start without it, in the style of its first character.
+    void addBullet(const Frame& frame)
+    {
+        FieldLine& line = m_layout.lines.back();
+        FieldItem bullet;
+        bullet.text = QStringLiteral("\u2022");
+        bullet.style = line.items.empty() ? styleFor(*frame.format) : line.items.front().style;
+        bullet.advance = advanceOf(m_layout.styles[bullet.style], bullet.text, bullet.glyph);
+        bullet.x = frame.left - BulletIndentEms * frame.format->size + frame.indent;
+        bullet.index = line.begin;
+        line.bullet = std::move(bullet);
+    }
+
+    void placeLine(const std::vector<FieldItem>& items, std::size_t begin, std::size_t end, const Frame& frame,
+                   double indent, bool lastOfParagraph)
     {
         FieldLine line;
         line.begin = begin < items.size() ? items[begin].index : m_index;
@@ -178,18 +236,20 @@ private:
             FieldItem item = items[i];
             item.x = x;
             x += item.advance;
-            if (!item.text.at(0).isSpace())
+            if (!item.text.at(0).isSpace() || isTab(item))
                 width = x;
             ascent = std::max(ascent, m_layout.styles[item.style].ascent);
             descent = std::max(descent, m_layout.styles[item.style].descent);
             line.items.push_back(std::move(item));
         }
         if (line.items.empty()) {
-            ascent = m_layout.styles[m_defaultStyle].ascent;
-            descent = m_layout.styles[m_defaultStyle].descent;
+            const std::size_t style = styleFor(*frame.format);
+            ascent = m_layout.styles[style].ascent;
+            descent = m_layout.styles[style].descent;
         }
-        const double room = m_width - indent;
-        double shift = m_left + indent;
+        const model::TextAlign align = frame.format->align;
+        const double room = frame.width - indent;
+        double shift = frame.left + indent;
         if (align == model::TextAlign::Right)
             shift += room - width;
         else if (align == model::TextAlign::Center)
@@ -202,22 +262,23 @@ private:
             for (const FieldItem& item : line.items) {
                 if (item.x + item.advance > width)
                     break;
-                gaps += item.text.at(0).isSpace() ? 1 : 0;
+                gaps += item.text.at(0) == u' ' ? 1 : 0;
             }
             spread = gaps ? (room - width) / gaps : 0;
         }
         double extra = 0;
         for (FieldItem& item : line.items) {
             item.x += shift + extra;
-            if (spread > 0 && item.text.at(0).isSpace())
+            if (spread > 0 && item.text.at(0) == u' ')
                 extra += spread;
         }
         line.width = width;
         line.x = shift;
+        line.extent = m_field.bounds.width() - 2 * FieldGutter - room + width;
         line.top = m_nextTop;
         line.baseline = m_nextTop + ascent;
         line.bottom = line.baseline + descent;
-        m_nextTop = line.bottom + m_field.leading;
+        m_nextTop = line.bottom + frame.leading;
         m_layout.lines.push_back(std::move(line));
     }
 
@@ -225,8 +286,6 @@ private:
     DeviceFamilies& m_families;
     FieldLayout m_layout;
     std::size_t m_defaultStyle = 0;
-    double m_left = 0;
-    double m_width = 0;
     double m_nextTop = 0;
     int m_index = 0; // of the next character in the field's text
 };
@@ -249,6 +308,14 @@ FieldLayout layoutField(const model::EditText& field)
     const model::FieldFormat format = model::defaultFieldFormat(field);
     return layoutField(field, field.html ? model::FieldText::html(field.initialText, format)
                                          : model::FieldText::plain(field.initialText, format));
+}
+
+double contentWidth(const FieldLayout& layout)
+{
+    double width = 0;
+    for (const FieldLine& line : layout.lines)
+        width = std::max(width, line.extent);
+    return width;
 }
 
 QSizeF textExtent(const FieldLayout& layout)

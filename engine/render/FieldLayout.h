@@ -1,7 +1,8 @@
 #pragma once
 
-// Lines of a text field: word wrap at the field width, alignment, margins,
-// first-line indent and leading, with embedded glyphs or device fonts.
+// Lines of a text field: word wrap at the field width, and per paragraph
+// alignment, margins, block and first-line indent, leading, bullets and tab
+// stops; letter spacing and kerning; embedded glyphs or device fonts.
 
 #include "model/EditText.h"
 #include "model/FieldMarkup.h"
@@ -47,8 +48,16 @@ struct FieldLine {
     double x = 0;        // where the line starts, field space
     int begin = 0;       // UTF-16 index of the first character
     int end = 0;         // one past the last, paragraph end excluded
+    double extent = 0;   // what the line needs across: margins, indents and its text
     std::vector<FieldItem> items;
+    // A bulleted paragraph's first line: the bullet before the text, not
+    // part of the field's characters.
+    std::optional<FieldItem> bullet;
 };
+
+// A bulleted paragraph's text stands this many of its ems right of the
+// bullet's place.
+constexpr double BulletIndentEms = 1.0;
 
 struct FieldLayout {
     std::vector<FieldRunStyle> styles;
@@ -64,6 +73,9 @@ FieldLayout layoutField(const model::EditText& field);
 // The widest line and the height from the first line's top to the last
 // line's bottom, twips.
 QSizeF textExtent(const FieldLayout& layout);
+// The width the widest line needs with its margins and indents, twips,
+// without the gutters.
+double contentWidth(const FieldLayout& layout);
 
 // How far the text moves up when line 'scroll' (from 1) is the top one.
 double scrollOffset(const FieldLayout& layout, int scroll);

@@ -11,6 +11,7 @@ timeline::FieldMeasure FieldMeasurer::measure(const model::EditText& look, const
     const QSizeF extent = textExtent(layout);
     out.textWidth = extent.width();
     out.textHeight = extent.height();
+    out.contentWidth = contentWidth(layout);
     for (const FieldLine& line : layout.lines)
         out.lines.push_back({line.begin, line.end, line.top, line.baseline, line.bottom, line.width});
     if (out.lines.empty())
@@ -41,7 +42,7 @@ int FieldMeasurer::characterAt(const timeline::FieldState& field, QPointF fieldP
 
 QRectF FieldMeasurer::caretRect(const timeline::FieldState& field, int index) const
 {
-    const FieldLayout layout = layoutField(*field.look, *field.content, m_families);
+    const FieldLayout layout = layoutField(*field.look, field.shownContent(), m_families);
     return caretBox(layout, index).translated(-field.hscroll, -scrollOffset(layout, field.scroll));
 }
 

@@ -3,6 +3,7 @@
 #include "ClipEvents.h"
 
 #include "MovieLoads.h"
+#include "StyleSheets.h"
 #include "TextFields.h"
 #include "Vm.h"
 #include "model/EditText.h"
@@ -719,10 +720,12 @@ void DisplayBinding::bindFields(Object* parent, const timeline::TimelineState& s
             continue;
         Object* field = track(child.serial, parent, list.depthAt(i), "TextField");
         if (std::optional<Clip> found = resolve(field); found && found->instance) {
-            if (html)
-                fields_->setHtml(*found->instance, text);
-            else
+            if (html) {
+                const std::optional<model::FieldStyleSheet> styles = stylesOfField(vm_, field);
+                fields_->setHtml(*found->instance, text, styles ? &*styles : nullptr);
+            } else {
                 fields_->setText(*found->instance, text);
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include "Builtins.h"
 #include "DisplayBinding.h"
+#include "StyleSheets.h"
 #include "TextFields.h"
 #include "TextFormatValue.h"
 #include "Vm.h"
@@ -101,12 +102,34 @@ Value setHtmlText(CallContext& c)
     if (!field)
         return {};
     watchingScroll(c, [&] {
-        if (look(*field).html)
-            fields(c).setHtml(*field, c.vm.toString(c.arg(0)));
-        else
+        if (look(*field).html) {
+            // The sheet as it is now styles the markup.
+            const std::optional<model::FieldStyleSheet> styles = stylesOfField(c.vm, c.thisObject());
+            fields(c).setHtml(*field, c.vm.toString(c.arg(0)), styles ? &*styles : nullptr);
+        } else
             fields(c).setText(*field, c.vm.toString(c.arg(0)));
     });
     c.vm.display()->storeFieldVariable(c.thisObject());
+    return {};
+}
+
+Value getStyleSheet(CallContext& c)
+{
+    if (!fieldOf(c))
+        return {};
+    const Property* sheet = c.thisObject()->findOwn(FieldStyleSheetSlot, true);
+    return sheet ? sheet->value : Value();
+}
+
+// A field with a style sheet shows styled markup and takes no typing.
+Value setStyleSheet(CallContext& c)
+{
+    timeline::Instance* field = fieldOf(c);
+    if (!field)
+        return {};
+    const Value sheet = c.arg(0).asObject() ? c.arg(0) : Value();
+    c.thisObject()->defineOwn(FieldStyleSheetSlot, sheet, DontEnum);
+    changeLook(c, *field, [&](model::EditText& l) { l.styleSheet = sheet.asObject() != nullptr; });
     return {};
 }
 
@@ -403,9 +426,9 @@ Value getTextFormat(CallContext& c)
     model::FieldFormatChange common = s.content->commonFormat(begin, end);
     if (begin == end) {
         const model::FieldFormat f = s.content->formatAt(begin, TextFields::newFormat(*field));
-        common = {f.face, f.size, f.color, f.bold, f.italic, f.underline, f.url, f.align};
+        common = model::FieldFormatChange::of(f);
     }
-    return makeTextFormat(c.vm, common, &look(*field));
+    return makeTextFormat(c.vm, common);
 }
 
 Value setTextFormat(CallContext& c)
@@ -419,9 +442,10 @@ Value setTextFormat(CallContext& c)
     timeline::FieldState& s = TextFields::state(*field);
     model::FieldText content = *s.content;
     content.applyFormat(begin, end, readTextFormat(c.vm, format));
-    s.content = std::make_shared<const model::FieldText>(std::move(content));
-    // Margins, indent and leading belong to the whole field here.
-    changeLook(c, *field, [&](model::EditText& l) { readFieldLayout(c.vm, format, l); });
+    watchingScroll(c, [&] {
+        s.content = std::make_shared<const model::FieldText>(std::move(content));
+        fields(c).settle(*field);
+    });
     return {};
 }
 
@@ -431,8 +455,7 @@ Value getNewTextFormat(CallContext& c)
     if (!field)
         return {};
     const model::FieldFormat f = TextFields::newFormat(*field);
-    return makeTextFormat(c.vm, {f.face, f.size, f.color, f.bold, f.italic, f.underline, f.url, f.align},
-                          &look(*field));
+    return makeTextFormat(c.vm, model::FieldFormatChange::of(f));
 }
 
 Value setNewTextFormat(CallContext& c)
@@ -443,7 +466,6 @@ Value setNewTextFormat(CallContext& c)
     model::FieldFormat f = TextFields::newFormat(*field);
     readTextFormat(c.vm, c.arg(0)).applyTo(f);
     TextFields::state(*field).newFormat = f;
-    changeLook(c, *field, [&](model::EditText& l) { readFieldLayout(c.vm, c.arg(0), l); });
     return {};
 }
 
@@ -527,10 +549,14 @@ void installTextFieldLibrary(Vm& vm)
     // add sits on their own prototype.
     Object* p = vm.newObject();
     p->proto = vm.clipPrototype();
-    defineClass(vm, "TextField", p, constructField);
+    Object* constructor = defineClass(vm, "TextField", p, constructField);
+    installStyleSheetLibrary(vm, constructor);
     accessor(vm, p, "text", getText, setText);
     accessor(vm, p, "htmlText", getHtmlText, setHtmlText);
     accessor(vm, p, "html", getFlag<&model::EditText::html>, setFlag<&model::EditText::html>);
+    accessor(vm, p, "styleSheet", getStyleSheet, setStyleSheet);
+    accessor(vm, p, "condenseWhite", getFlag<&model::EditText::condenseWhite>,
+             setFlag<&model::EditText::condenseWhite>);
     accessor(vm, p, "variable", getVariable, setVariable);
     accessor(vm, p, "length", getLength);
     accessor(vm, p, "wordWrap", getFlag<&model::EditText::wordWrap>, setFlag<&model::EditText::wordWrap>);

@@ -166,11 +166,11 @@ void TextFields::setText(timeline::Instance& field, const std::string& text)
     settle(field);
 }
 
-void TextFields::setHtml(timeline::Instance& field, const std::string& markup)
+void TextFields::setHtml(timeline::Instance& field, const std::string& markup, const model::FieldStyleSheet* styles)
 {
     timeline::FieldState& s = state(field);
     s.content = std::make_shared<const model::FieldText>(
-        model::FieldText::html(QString::fromStdString(markup), newFormat(field)));
+        model::FieldText::html(QString::fromStdString(markup), newFormat(field), {s.look->condenseWhite, styles}));
     settle(field);
 }
 
@@ -205,7 +205,7 @@ void TextFields::settle(timeline::Instance& field)
         QRectF bounds = look.bounds;
         const double height = m.textHeight + 2 * timeline::FieldGutter;
         if (!look.wordWrap) {
-            const double width = m.textWidth + 2 * timeline::FieldGutter + look.leftMargin + look.rightMargin;
+            const double width = m.contentWidth + 2 * timeline::FieldGutter;
             const double left = look.autoSize == model::FieldAutoSize::Center ? bounds.center().x() - width / 2
                 : look.autoSize == model::FieldAutoSize::Right               ? bounds.right() - width
                                                                                : bounds.left();
@@ -252,8 +252,8 @@ double TextFields::maxHScroll(const timeline::Instance& field) const
     const model::EditText& look = *timeline::fieldLook(field);
     if (look.wordWrap)
         return 0;
-    const double room = look.bounds.width() - 2 * timeline::FieldGutter - look.leftMargin - look.rightMargin;
-    return std::max(0.0, measure(field).textWidth - room);
+    const double room = look.bounds.width() - 2 * timeline::FieldGutter;
+    return std::max(0.0, measure(field).contentWidth - room);
 }
 
 // ---- focus
@@ -275,7 +275,7 @@ bool TextFields::focusable(const timeline::Instance& field, bool byTab) const
         return false;
     // Tab visits input fields; clicks and scripts also focus fields whose
     // text can be selected and copied.
-    return !look->readOnly || (!byTab && !look->noSelect);
+    return look->editable() || (!byTab && !look->noSelect);
 }
 
 bool TextFields::setFocus(Object* field)
@@ -338,7 +338,7 @@ void TextFields::forget(Object* object)
 bool TextFields::focusedTakesText() const
 {
     const timeline::Instance* field = focusedInstance();
-    return field && !timeline::fieldLook(*field)->readOnly;
+    return field && timeline::fieldLook(*field)->editable();
 }
 
 std::optional<QRectF> TextFields::caretOnStage() const
@@ -349,8 +349,10 @@ std::optional<QRectF> TextFields::caretOnStage() const
     std::optional<QTransform> toStage = display_.toStage(focus_);
     if (!toStage)
         return std::nullopt;
+    // While an input method composes, its candidates follow the caret
+    // inside the composition.
     const timeline::FieldState& s = *field->runtime.field;
-    return toStage->mapRect(metrics_->caretRect(s, s.caret->position));
+    return toStage->mapRect(metrics_->caretRect(s, s.shownCaret()));
 }
 
 std::vector<Object*> TextFields::tabOrder() const
@@ -582,7 +584,7 @@ bool TextFields::editByKey(int keyCode, int modifiers)
     const model::EditText& look = *s.look;
     const QString& text = s.content->text();
     const timeline::FieldCaret caret = *s.caret;
-    const bool editable = !look.readOnly;
+    const bool editable = look.editable();
     const bool hasSelection = caret.begin() != caret.end();
     auto erase = [&](int begin, int end) {
         if (!editable || begin == end)
@@ -659,17 +661,20 @@ bool TextFields::editByKey(int keyCode, int modifiers)
     }
 }
 
-void TextFields::compose(const std::string& utf8)
+void TextFields::compose(const std::string& utf8, int caret)
 {
     timeline::Instance* field = focusedInstance();
-    if (field && !timeline::fieldLook(*field)->readOnly)
-        state(*field).preedit = QString::fromStdString(utf8);
+    if (!field || !timeline::fieldLook(*field)->editable())
+        return;
+    timeline::FieldState& s = state(*field);
+    s.preedit = QString::fromStdString(utf8);
+    s.preeditCaret = std::clamp(caret, 0, int(s.preedit.size()));
 }
 
 bool TextFields::type(const std::string& utf8)
 {
     timeline::Instance* field = focusedInstance();
-    if (!field || timeline::fieldLook(*field)->readOnly)
+    if (!field || !timeline::fieldLook(*field)->editable())
         return false;
     // A commit ends what the input method was composing.
     state(*field).preedit.clear();

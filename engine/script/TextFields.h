@@ -4,6 +4,7 @@
 // the focus, typing and caret keys, the clipboard, scrolling and fields that
 // size themselves to their text. One per stage, beside its DisplayBinding.
 
+#include "model/FieldStyles.h"
 #include "model/FieldText.h"
 #include "timeline/FieldMetrics.h"
 
@@ -50,7 +51,9 @@ public:
     static std::string text(const timeline::Instance& field);
     static std::string html(const timeline::Instance& field);
     void setText(timeline::Instance& field, const std::string& text);
-    void setHtml(timeline::Instance& field, const std::string& markup);
+    // 'styles': the field's style sheet, if it has one.
+    void setHtml(timeline::Instance& field, const std::string& markup,
+                 const model::FieldStyleSheet* styles = nullptr);
     void replaceRange(timeline::Instance& field, int begin, int end, const QString& text);
     // After a script changed the look or the content: refits a self-sizing
     // field, keeps scroll and caret in range.
@@ -89,8 +92,9 @@ public:
     static constexpr int LinesPerWheelNotch = 3;
     bool key(int keyCode, int modifiers);
     bool type(const std::string& utf8);
-    // An input method's uncommitted text for the focused field.
-    void compose(const std::string& utf8);
+    // An input method's uncommitted text for the focused field, its caret
+    // 'caret' UTF-16 units into it.
+    void compose(const std::string& utf8, int caret);
 
     bool focusedTakesText() const;
     std::optional<QRectF> caretOnStage() const;

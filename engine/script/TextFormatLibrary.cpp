@@ -7,6 +7,8 @@
 #include "Vm.h"
 #include "model/EditText.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace engine::script {
@@ -18,6 +20,8 @@ constexpr const char* kConstructorFields[] = {"font",  "size",       "color",   
                                               "underline", "url",    "target",      "align",  "leftMargin",
                                               "rightMargin", "indent", "leading"};
 constexpr const char* kOtherFields[] = {"blockIndent", "bullet", "tabStops", "kerning", "letterSpacing"};
+// More stops than any line could use are ignored.
+constexpr int MaxTabStops = 1000;
 
 const char* alignName(model::TextAlign align)
 {
@@ -77,7 +81,7 @@ std::optional<QString> stringField(Vm& vm, Value format, const char* name)
 
 } // namespace
 
-Value makeTextFormat(Vm& vm, const model::FieldFormatChange& f, const model::EditText* look)
+Value makeTextFormat(Vm& vm, const model::FieldFormatChange& f)
 {
     Value format = vm.construct(vm.get(Value::object(vm.global()), "TextFormat"), {});
     Object* o = format.asObject();
@@ -85,8 +89,11 @@ Value makeTextFormat(Vm& vm, const model::FieldFormatChange& f, const model::Edi
         return {};
     auto text = [&](const std::optional<QString>& s) { return s ? vm.str(s->toStdString()) : Value::null(); };
     auto flag = [](const std::optional<bool>& b) { return b ? Value::boolean(*b) : Value::null(); };
+    auto pixels = [](const std::optional<double>& twips) {
+        return twips ? Value::number(std::round(*twips / 20)) : Value::null();
+    };
     vm.setProperty(o, "font", text(f.face));
-    vm.setProperty(o, "size", f.size ? Value::number(std::round(*f.size / 20)) : Value::null());
+    vm.setProperty(o, "size", pixels(f.size));
     vm.setProperty(o, "color",
                    f.color ? Value::number((f.color->r << 16) | (f.color->g << 8) | f.color->b) : Value::null());
     vm.setProperty(o, "bold", flag(f.bold));
@@ -95,16 +102,52 @@ Value makeTextFormat(Vm& vm, const model::FieldFormatChange& f, const model::Edi
     vm.setProperty(o, "url", text(f.url));
     vm.setProperty(o, "target", f.url ? vm.str("") : Value::null());
     vm.setProperty(o, "align", f.align ? vm.str(alignName(*f.align)) : Value::null());
-    if (look) {
-        vm.setProperty(o, "leftMargin", Value::number(std::round(look->leftMargin / 20)));
-        vm.setProperty(o, "rightMargin", Value::number(std::round(look->rightMargin / 20)));
-        vm.setProperty(o, "indent", Value::number(std::round(look->indent / 20)));
-        vm.setProperty(o, "leading", Value::number(std::round(look->leading / 20)));
-        vm.setProperty(o, "blockIndent", Value::number(0));
-        vm.setProperty(o, "bullet", Value::boolean(false));
+    vm.setProperty(o, "leftMargin", pixels(f.leftMargin));
+    vm.setProperty(o, "rightMargin", pixels(f.rightMargin));
+    vm.setProperty(o, "indent", pixels(f.indent));
+    vm.setProperty(o, "blockIndent", pixels(f.blockIndent));
+    vm.setProperty(o, "leading", pixels(f.leading));
+    vm.setProperty(o, "bullet", flag(f.bullet));
+    vm.setProperty(o, "kerning", flag(f.kerning));
+    // Letter spacing keeps its fractions of a pixel.
+    vm.setProperty(o, "letterSpacing", f.letterSpacing ? Value::number(*f.letterSpacing / 20) : Value::null());
+    if (f.tabStops) {
+        std::vector<Value> stops;
+        for (double stop : *f.tabStops)
+            stops.push_back(Value::number(std::round(stop / 20)));
+        vm.setProperty(o, "tabStops", Value::object(vm.newArray(std::move(stops))));
+    } else {
+        vm.setProperty(o, "tabStops", Value::null());
     }
     return format;
 }
+
+namespace {
+
+// A tabStops array as twips; none when the field is null or not an array.
+std::optional<std::vector<double>> tabStopsField(Vm& vm, Value format)
+{
+    const Value v = vm.get(format, "tabStops");
+    if (v.isNullish() || !v.asObject())
+        return std::nullopt;
+    std::vector<double> stops;
+    const double length = vm.toNumber(vm.get(v, "length"));
+    for (int i = 0; std::isfinite(length) && i < int(std::min(length, double(MaxTabStops))); ++i) {
+        const double stop = vm.toNumber(vm.get(v, std::to_string(i)));
+        if (std::isfinite(stop))
+            stops.push_back(stop * 20);
+    }
+    return stops;
+}
+
+std::optional<double> twipsField(Vm& vm, Value format, const char* name, double least = -1e9)
+{
+    if (auto v = numberField(vm, format, name))
+        return std::max(least, *v * 20);
+    return std::nullopt;
+}
+
+} // namespace
 
 model::FieldFormatChange readTextFormat(Vm& vm, Value format)
 {
@@ -124,21 +167,16 @@ model::FieldFormatChange readTextFormat(Vm& vm, Value format)
     f.url = stringField(vm, format, "url");
     if (auto align = stringField(vm, format, "align"))
         f.align = alignOf(align->toLower().toStdString());
+    f.letterSpacing = twipsField(vm, format, "letterSpacing");
+    f.kerning = boolField(vm, format, "kerning");
+    f.leftMargin = twipsField(vm, format, "leftMargin", 0);
+    f.rightMargin = twipsField(vm, format, "rightMargin", 0);
+    f.indent = twipsField(vm, format, "indent");
+    f.blockIndent = twipsField(vm, format, "blockIndent");
+    f.leading = twipsField(vm, format, "leading");
+    f.bullet = boolField(vm, format, "bullet");
+    f.tabStops = tabStopsField(vm, format);
     return f;
-}
-
-void readFieldLayout(Vm& vm, Value format, model::EditText& look)
-{
-    if (!format.asObject())
-        return;
-    if (auto v = numberField(vm, format, "leftMargin"))
-        look.leftMargin = std::max(0.0, *v * 20);
-    if (auto v = numberField(vm, format, "rightMargin"))
-        look.rightMargin = std::max(0.0, *v * 20);
-    if (auto v = numberField(vm, format, "indent"))
-        look.indent = *v * 20;
-    if (auto v = numberField(vm, format, "leading"))
-        look.leading = *v * 20;
 }
 
 namespace {
@@ -165,7 +203,6 @@ Value getTextExtent(CallContext& c)
     look.fontHeight = 240;
     look.multiline = true;
     look.wordWrap = wraps;
-    readFieldLayout(c.vm, format, look);
     const double gutters = 2 * timeline::FieldGutter;
     look.bounds = QRectF(0, 0, wraps ? width * 20 : UnboundedWidth, UnboundedWidth);
     model::FieldFormat base = model::defaultFieldFormat(look);
@@ -182,7 +219,7 @@ Value getTextExtent(CallContext& c)
     c.vm.setProperty(extent, "ascent", pixels(first.baseline - first.top));
     c.vm.setProperty(extent, "descent", pixels(first.bottom - first.baseline));
     c.vm.setProperty(extent, "textFieldWidth",
-                     wraps ? Value::number(width) : pixels(m.textWidth + gutters + look.leftMargin + look.rightMargin));
+                     wraps ? Value::number(width) : pixels(m.contentWidth + gutters));
     c.vm.setProperty(extent, "textFieldHeight", pixels(m.textHeight + gutters));
     return Value::object(extent);
 }

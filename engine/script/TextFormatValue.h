@@ -5,22 +5,15 @@
 
 #include "model/FieldText.h"
 
-namespace engine::model {
-struct EditText;
-}
-
 namespace engine::script {
 
 class Vm;
 class Value;
 
-// A new TextFormat holding 'format'; the paragraph fields come from 'look'
-// when given.
-Value makeTextFormat(Vm& vm, const model::FieldFormatChange& format, const model::EditText* look);
-// The character fields a TextFormat specifies.
+// A new TextFormat holding 'format'.
+Value makeTextFormat(Vm& vm, const model::FieldFormatChange& format);
+// The fields a TextFormat specifies.
 model::FieldFormatChange readTextFormat(Vm& vm, Value format);
-// Its paragraph fields (margins, indent, leading), applied to a field.
-void readFieldLayout(Vm& vm, Value format, model::EditText& look);
 
 void installTextFormatLibrary(Vm& vm);
 void installSelectionLibrary(Vm& vm);

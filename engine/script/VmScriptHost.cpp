@@ -156,7 +156,7 @@ void VmScriptHost::input(const timeline::ScriptInput& event)
     case Kind::Text: fields.type(event.text); return;
     case Kind::DoubleClick: fields.doubleClick({event.x, event.y}); return;
     case Kind::Wheel: wheel(event); return;
-    case Kind::Preedit: fields.compose(event.text); return;
+    case Kind::Preedit: fields.compose(event.text, event.preeditCaret); return;
     case Kind::KeyDown: fields.key(event.keyCode, event.modifiers); break;
     case Kind::PointerDown: fields.pointerDown({event.x, event.y}); break;
     case Kind::PointerMove: fields.pointerMove({event.x, event.y}); break;

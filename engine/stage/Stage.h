@@ -22,6 +22,7 @@
 #include <QSize>
 #include <QTransform>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -175,10 +176,12 @@ public:
     }
     // What an input method is composing for the focused field, shown
     // underlined at its caret until typeText commits it (empty: nothing).
-    void composeText(const std::string& text)
+    // 'caret': where the input method's caret stands in 'text', UTF-16
+    // units; past its end (the default) it follows the text.
+    void composeText(const std::string& text, int caret = std::numeric_limits<int>::max())
     {
         restartCaret();
-        m_player->textPreedit(text);
+        m_player->textPreedit(text, caret);
     }
     // Whether a text field has the focus, and where its caret stands (stage
     // twips) for an input method's candidate window.

@@ -28,6 +28,9 @@ struct FieldLineBox {
 struct FieldMeasure {
     double textWidth = 0; // twips, without the gutter
     double textHeight = 0;
+    // The widest line with its paragraph's margins and indents: what the
+    // field needs inside its gutters to show it whole.
+    double contentWidth = 0;
     std::vector<FieldLineBox> lines; // at least one
 };
 
@@ -41,7 +44,9 @@ public:
     // The character drawn under a point of the field (field twips, scrolled
     // as 'field' is), or -1 where there is none.
     virtual int characterAt(const FieldState& field, QPointF fieldPoint) const = 0;
-    // Where the caret before 'index' stands, field twips, scrolled.
+    // Where the caret before 'index' of the shown text (the content with
+    // any composition, FieldState::shownContent) stands, field twips,
+    // scrolled.
     virtual QRectF caretRect(const FieldState& field, int index) const = 0;
 };
 

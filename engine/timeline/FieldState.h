@@ -31,12 +31,18 @@ struct FieldState {
     // An input method's text not yet committed, shown at the caret; never
     // part of the content.
     QString preedit;
+    int preeditCaret = 0; // where the input method's caret stands in 'preedit'
     // The format of text assigned or typed later; none: the look's own.
     std::optional<model::FieldFormat> newFormat;
 
     // The field as its definition places it: the authored text, as markup
     // when the definition says so.
     static FieldState initial(std::shared_ptr<const model::EditText> definition);
+
+    // What shows: the content with the composition, underlined, at the
+    // caret; and the caret's index in it.
+    model::FieldText shownContent() const;
+    int shownCaret() const;
 
     friend bool operator==(const FieldState&, const FieldState&) = default;
 };

@@ -244,9 +244,9 @@ void MoviePlayer::textInput(const std::string& utf8)
     scriptInput({ScriptInput::Kind::Text, 0, 0, 0, 0, utf8});
 }
 
-void MoviePlayer::textPreedit(const std::string& utf8)
+void MoviePlayer::textPreedit(const std::string& utf8, int caret)
 {
-    scriptInput({ScriptInput::Kind::Preedit, 0, 0, 0, 0, utf8});
+    scriptInput({ScriptInput::Kind::Preedit, 0, 0, 0, 0, utf8, 0, caret});
 }
 
 void MoviePlayer::setCheckpointInterval(int frames)

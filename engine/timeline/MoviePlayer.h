@@ -76,8 +76,9 @@ public:
     // Text the viewer typed or an input method committed, for the focused
     // field.
     void textInput(const std::string& utf8);
-    // What an input method is composing, not yet typed (empty: nothing).
-    void textPreedit(const std::string& utf8);
+    // What an input method is composing, not yet typed (empty: nothing),
+    // with its caret 'caret' UTF-16 units into it.
+    void textPreedit(const std::string& utf8, int caret);
 
     // How far apart the root's checkpoints lie: a goto replays at most this
     // many frames. 0 keeps frame 0 only (every goto back replays from there).

@@ -85,6 +85,7 @@ struct ScriptInput {
     int modifiers = 0; // key events: KeyModifier bits
     std::string text;  // Text: what the viewer typed (an input method's commit too), UTF-8
     int wheelNotches = 0;
+    int preeditCaret = 0; // Preedit: where the caret stands in 'text', UTF-16 units
 };
 
 class ScriptHost {

@@ -920,6 +920,28 @@ TEST(TextFields, ScriptTextAndBoundVariablesReachTheField)
         << "the field follows its variable each tick";
 }
 
+TEST(TextFields, BoundMarkupTakesTheFieldsStyleSheet)
+{
+    MovieBuilder b;
+    auto edit = std::make_shared<model::EditText>(5);
+    edit->bounds = QRectF(0, 0, 2000, 800);
+    edit->html = true;
+    edit->multiline = true;
+    edit->variableName = QStringLiteral("v");
+    b.movie().characters[5] = edit;
+    b.setRoot({{named(2, 5, "t"),
+                script("push \"css\", 0, \"TextField\"; getVariable; push \"StyleSheet\"; newMethod; setVariable; "
+                       "push \"title { display: block }\", 1, \"css\"; getVariable; push \"parseCSS\"; callMethod; "
+                       "pop; push \"t\"; getVariable; push \"styleSheet\"; push \"css\"; getVariable; setMember; "
+                       "push \"v\", \"a<title>b</title>c\"; setVariable")},
+               {}});
+    ScriptedStage s(b.build());
+    s.stage->advance();
+    ASSERT_TRUE(s.stage->displayList().find(2)->runtime.field);
+    EXPECT_EQ(s.stage->displayList().find(2)->runtime.field->content->text(), QStringLiteral("a\rb\rc"))
+        << "a block style makes the bound markup's title a paragraph";
+}
+
 } // namespace
 
 namespace {

@@ -140,18 +140,121 @@ TEST(EditTextLayoutTest, JustifiedLinesMeetTheRightEdgeExceptTheLast)
     EXPECT_DOUBLE_EQ(layout.lines[1].items[1].x, 40 + 20 * 20) << "the last line stays as it is";
 }
 
-TEST(EditTextLayoutTest, EmbeddedKerningMovesPairs)
+struct KerningCase {
+    const char* text;
+    bool html;
+    double pairShift; // twips the V moves left
+};
+
+class EditTextKerningTest : public testing::TestWithParam<KerningCase> {};
+
+TEST_P(EditTextKerningTest, EmbeddedKerningMovesPairsWhenAsked)
 {
+    const KerningCase c = GetParam();
     SwfWriter w(8, 200, 100);
     w.rawTag(48, defineFont2(1, "Kerned", {{'A', 512, 512, 1024}, {'V', 512, 512, 1024}}, false, 900, 200,
                              {{'A', 'V', -256}}));
-    EditTextDesc d = boxField("AVA");
+    EditTextDesc d = boxField(c.text);
+    d.html = c.html;
     const auto player = fieldPlayer(w, d);
     const render::FieldLayout layout = render::layoutField(fieldOf(player));
     ASSERT_EQ(layout.lines.size(), 1u);
     ASSERT_EQ(layout.lines[0].items.size(), 3u);
-    EXPECT_DOUBLE_EQ(layout.lines[0].items[1].x, 40 + 400 - 100) << "A then V: a quarter EM closer";
-    EXPECT_DOUBLE_EQ(layout.lines[0].items[2].x, 40 + 800 - 100) << "V then A: no pair";
+    EXPECT_DOUBLE_EQ(layout.lines[0].items[1].x, 40 + 400 - c.pairShift) << c.text << ": A then V";
+    EXPECT_DOUBLE_EQ(layout.lines[0].items[2].x, 40 + 800 - c.pairShift) << c.text << ": V then A, no pair";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kerning, EditTextKerningTest,
+                         testing::Values(KerningCase{"AVA", false, 0},
+                                         KerningCase{"<font kerning=\"1\">AVA</font>", true, 100},
+                                         KerningCase{"<font kerning=\"0\">AVA</font>", true, 0}));
+
+// Where one character of a laid-out field stands: line, item, x in pixels
+// (field space: the 2-pixel gutter included).
+struct ItemAt {
+    std::size_t line;
+    std::size_t item;
+    double x;
+};
+
+struct ParagraphCase {
+    const char* name;
+    const char* html;
+    std::vector<ItemAt> items;
+    double lineGap = 1100.0 / 1024 * 400; // twips between the first two baselines: ascent and descent
+};
+
+class ParagraphFormatTest : public testing::TestWithParam<ParagraphCase> {};
+
+// Boxes 20 pixels wide in a wrapping field 120 pixels wide: 116 inside the
+// gutters, so "AAAA AAAA" (170 pixels) takes two lines.
+TEST_P(ParagraphFormatTest, MarkupPlacesTheText)
+{
+    const ParagraphCase& c = GetParam();
+    SwfWriter w(8, 200, 100);
+    writeBoxFont(w);
+    EditTextDesc d = boxField(c.html);
+    d.html = true;
+    d.wordWrap = true;
+    d.multiline = true;
+    d.boundsTwips = QRect(0, 0, 2400, 2000);
+    const auto player = fieldPlayer(w, d);
+    const render::FieldLayout layout = render::layoutField(fieldOf(player));
+    for (const ItemAt& at : c.items) {
+        ASSERT_LT(at.line, layout.lines.size()) << c.name;
+        ASSERT_LT(at.item, layout.lines[at.line].items.size()) << c.name;
+        EXPECT_DOUBLE_EQ(layout.lines[at.line].items[at.item].x, at.x * 20)
+            << c.name << ": line " << at.line << " item " << at.item;
+    }
+    if (layout.lines.size() > 1) {
+        EXPECT_NEAR(layout.lines[1].baseline - layout.lines[0].baseline, c.lineGap, 0.01) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markup, ParagraphFormatTest,
+    testing::Values(
+        ParagraphCase{"Plain", "AAAA AAAA", {{0, 0, 2}, {1, 0, 2}}},
+        ParagraphCase{"LeftMarginEveryLine", "<textformat leftmargin=\"10\">AAAA AAAA</textformat>",
+                      {{0, 0, 12}, {1, 0, 12}}},
+        ParagraphCase{"IndentFirstLineBlockIndentAll",
+                      "<textformat blockindent=\"10\" indent=\"20\">AAAA AAAA</textformat>",
+                      {{0, 0, 32}, {1, 0, 12}}},
+        // 116 - 30 = 86 pixels of room: "AAAA" (80) still fits, "AAAA A" not.
+        ParagraphCase{"RightMarginNarrowsTheLine", "<textformat rightmargin=\"30\">AAAA AA</textformat>",
+                      {{0, 3, 62}, {1, 0, 2}}},
+        ParagraphCase{"LeadingBelowEachLine", "<textformat leading=\"5\">AAAA AAAA</textformat>",
+                      {{1, 0, 2}}, 1100.0 / 1024 * 400 + 100},
+        ParagraphCase{"LetterSpacingAfterEachCharacter", "<font letterspacing=\"3\">AAA</font>",
+                      {{0, 1, 25}, {0, 2, 48}}},
+        ParagraphCase{"TabToTheGivenStop", "<textformat tabstops=\"30,60\">A\tA\tA</textformat>",
+                      {{0, 2, 32}, {0, 4, 62}}},
+        ParagraphCase{"TabsPastTheLastStopTakeTheInterval", "<textformat tabstops=\"30\">A\tA\tA</textformat>",
+                      {{0, 2, 32}, {0, 4, 74}}},
+        ParagraphCase{"TabsWithoutStops", "A\tA", {{0, 2, 38}}},
+        ParagraphCase{"BulletIndentsEveryLine", "<li>AAAA AAAA</li>", {{0, 0, 22}, {1, 0, 22}}},
+        ParagraphCase{"FormatsEndWithTheirParagraph",
+                      "<textformat leftmargin=\"10\"><p>A</p></textformat><p>A</p>", {{0, 0, 12}, {1, 0, 2}}}),
+    [](const testing::TestParamInfo<ParagraphCase>& info) { return info.param.name; });
+
+TEST(ParagraphFormatTest, TheBulletStandsAnEmLeftOfTheText)
+{
+    SwfWriter w(8, 200, 100);
+    writeBoxFont(w);
+    EditTextDesc d = boxField("<li>A</li><li>A</li><p>A</p>");
+    d.html = true;
+    d.multiline = true;
+    d.boundsTwips = QRect(0, 0, 4000, 2000);
+    const auto player = fieldPlayer(w, d);
+    const render::FieldLayout layout = render::layoutField(fieldOf(player));
+    ASSERT_EQ(layout.lines.size(), 3u);
+    ASSERT_TRUE(layout.lines[0].bullet.has_value());
+    ASSERT_TRUE(layout.lines[1].bullet.has_value());
+    EXPECT_FALSE(layout.lines[2].bullet.has_value());
+    EXPECT_DOUBLE_EQ(layout.lines[0].bullet->x, 40);
+    EXPECT_DOUBLE_EQ(layout.lines[0].items.front().x, 40 + 400);
+    EXPECT_DOUBLE_EQ(layout.lines[2].items.front().x, 40);
+    EXPECT_EQ(layout.lines[0].end, 1) << "the bullet is no character of the text";
 }
 
 TEST(EditTextLayoutTest, WithoutWordWrapALineRunsPastTheFieldAndIsClipped)
@@ -255,12 +358,12 @@ TEST_P(FieldMarkupTest, ParagraphsSpansAndFormats)
     base.face = QStringLiteral("Base");
     base.size = 240;
     base.color = {0, 0, 0, 255};
-    const auto paragraphs = model::htmlFieldText(QString::fromUtf8(c.html), base, model::TextAlign::Left);
+    const auto paragraphs = model::htmlFieldText(QString::fromUtf8(c.html), base);
     ASSERT_EQ(paragraphs.size(), c.paragraphs) << c.html;
     ASSERT_FALSE(paragraphs[0].spans.empty()) << c.html;
     const model::FieldSpan& span = paragraphs[0].spans[0];
     EXPECT_EQ(span.text, QString::fromUtf8(c.firstText)) << c.html;
-    EXPECT_EQ(paragraphs[0].align, c.align) << c.html;
+    EXPECT_EQ(paragraphs[0].format.align, c.align) << c.html;
     EXPECT_EQ(span.format.size, c.size) << c.html;
     EXPECT_EQ(qRgb(span.format.color.r, span.format.color.g, span.format.color.b), c.color) << c.html;
     EXPECT_EQ(span.format.bold, c.bold) << c.html;
@@ -288,7 +391,7 @@ TEST(FieldMarkupTest, ClosingTagsRestoreTheOuterFormat)
     model::FieldFormat base;
     base.size = 240;
     const auto paragraphs = model::htmlFieldText(
-        QStringLiteral("<font size=\"30\"><b>x<font size=\"10\">y</font>z</b>w</font>v"), base, model::TextAlign::Left);
+        QStringLiteral("<font size=\"30\"><b>x<font size=\"10\">y</font>z</b>w</font>v"), base);
     ASSERT_EQ(paragraphs.size(), 1u);
     const auto& spans = paragraphs[0].spans;
     ASSERT_EQ(spans.size(), 5u);

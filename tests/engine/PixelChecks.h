@@ -1,10 +1,12 @@
 #pragma once
 
 // The one pixel comparison of the engine's drawing tests: a pixel of an
-// image against a colour, every channel within a tolerance.
+// image against a colour, every channel within a tolerance; and how much
+// ink an area holds.
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +69,22 @@ inline testing::AssertionResult storedPixelNear(const QImage& image, int x, int 
     return testing::AssertionFailure() << "pixel " << x << "," << y << " is " << qRed(got) << "," << qGreen(got) << ","
                                        << qBlue(got) << "," << qAlpha(got) << " instead of " << qRed(want) << ","
                                        << qGreen(want) << "," << qBlue(want) << "," << qAlpha(want);
+}
+
+// How many pixels of a rectangle are far from 'background'.
+inline int inkIn(const QImage& image, QRect area, QColor background, int threshold = 60)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                    + std::abs(c.blue() - background.blue())
+                > threshold)
+                ++count;
+        }
+    }
+    return count;
 }
 
 } // namespace florvane::test

@@ -1,6 +1,7 @@
 // Text fields as scripts make and change them: createTextField, htmlText
 // and TextFormat read back, fields that size themselves, scroll values,
 // TextFormat.getTextExtent, _width and _height.
+#include "PixelChecks.h"
 #include "ScriptTestSupport.h"
 #include "TimelineFixture.h"
 #include "script/VmScriptHost.h"
@@ -111,7 +112,22 @@ INSTANTIATE_TEST_SUITE_P(
         HtmlCase{"LinkAndNesting", "<a href='asfunction:f,1'><i><u>l</u></i></a>",
                  "<P ALIGN=\"LEFT\">{F}<A HREF=\"asfunction:f,1\"><I><U>l</U></I></A>{/F}</P>", "l"},
         HtmlCase{"UnknownTagsKeepContent", "<span class='x'>k</span><textformat indent='4'>m</textformat>",
-                 "<P ALIGN=\"LEFT\">{F}km{/F}</P>", "km"}),
+                 "<P ALIGN=\"LEFT\">{F}km{/F}</P>", "km"},
+        HtmlCase{"TextFormatAroundParagraphs",
+                 "<textformat leftmargin='4' indent='2' leading='3' tabstops='10,20'><p>x</p></textformat><p>y</p>",
+                 "<TEXTFORMAT LEFTMARGIN=\"4\" INDENT=\"2\" LEADING=\"3\" TABSTOPS=\"10,20\"><P ALIGN=\"LEFT\">{F}x{/F}</P>"
+                 "</TEXTFORMAT><P ALIGN=\"LEFT\">{F}y{/F}</P>",
+                 "x\ry"},
+        HtmlCase{"BlockIndentAndRightMargin", "<textformat blockindent='5' rightmargin='6'>z</textformat>",
+                 "<TEXTFORMAT RIGHTMARGIN=\"6\" BLOCKINDENT=\"5\"><P ALIGN=\"LEFT\">{F}z{/F}</P></TEXTFORMAT>", "z"},
+        HtmlCase{"ListItems", "<li>a</li><li>b</li>c", "<LI>{F}a{/F}</LI><LI>{F}b{/F}</LI><P ALIGN=\"LEFT\">{F}c{/F}</P>",
+                 "a\rb\rc"},
+        HtmlCase{"LetterSpacingAndKerning", "<font letterspacing='1.5' kerning='1'>k</font>",
+                 "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"1.5\" "
+                 "KERNING=\"1\">k{/F}</P>",
+                 "k"},
+        HtmlCase{"SourceLineBreaksShow", "a\\nb", "<P ALIGN=\"LEFT\">{F}a{/F}</P><P ALIGN=\"LEFT\">{F}b{/F}</P>",
+                 "a\rb"}),
     [](const testing::TestParamInfo<HtmlCase>& info) { return info.param.name; });
 
 // Traces member 'member' of what the call leaves on the stack.
@@ -154,6 +170,62 @@ TEST(TextFormatScript, TextColorRecoloursAllTheText)
     EXPECT_EQ(lines, "65280\n65280");
 }
 
+TEST(TextFormatScript, ParagraphPartsGoToWholeParagraphs)
+{
+    const std::string fmt = "push \"fmt\"; getVariable; ";
+    const std::string lines = runOnField(
+        set("multiline", "true") + set("text", "\"ab\\rcd\"") +
+        "push \"fmt\", 0, \"TextFormat\"; newObject; setVariable; " + fmt + "push \"leftMargin\", 5; setMember; " +
+        fmt + "push \"blockIndent\", 7; setMember; " + fmt + "push \"bullet\", true; setMember; " + fmt +
+        "push \"letterSpacing\", 2; setMember; " + fmt + "push \"kerning\", true; setMember; " + fmt +
+        "push \"tabStops\", 30, 10, 2; initArray; setMember; " +
+        call(T, "setTextFormat", {lit("0"), lit("1"), var("fmt")}) + "pop; " +
+        traceOf(call(T, "getTextFormat", {lit("1")}), "leftMargin") +     // same paragraph, not in the range
+        traceOf(call(T, "getTextFormat", {lit("1")}), "letterSpacing") +  // a character part stays in the range
+        traceOf(call(T, "getTextFormat", {lit("0")}), "letterSpacing") +
+        traceOf(call(T, "getTextFormat", {lit("0")}), "kerning") +
+        traceOf(call(T, "getTextFormat", {lit("0")}), "blockIndent") +
+        traceOf(call(T, "getTextFormat", {lit("0")}), "bullet") +
+        traceOf(call(T, "getTextFormat", {lit("0")}), "tabStops") +
+        traceOf(call(T, "getTextFormat", {lit("3")}), "leftMargin") + // the next paragraph keeps its own
+        traceOf(call(T, "getTextFormat", {lit("3")}), "bullet") +
+        traceOf(call(T, "getTextFormat"), "leftMargin") + set("html", "true") + traceMember("htmlText"));
+    EXPECT_EQ(lines, "5\n0\n2\ntrue\n7\ntrue\n10,30\n0\nfalse\nnull\n"
+                     "<TEXTFORMAT LEFTMARGIN=\"5\" BLOCKINDENT=\"7\" TABSTOPS=\"10,30\"><LI>"
+                     "<FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"2\" KERNING=\"1\">a"
+                     "</FONT><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\">b</FONT></LI></TEXTFORMAT>"
+                     "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\">cd</FONT></P>");
+}
+
+struct CondenseCase {
+    const char* name;
+    bool condense;
+    const char* html; // assembler escapes: \\n is a line feed
+    const char* text;
+};
+
+class CondenseWhiteTest : public testing::TestWithParam<CondenseCase> {};
+
+TEST_P(CondenseWhiteTest, WhiteSpaceInMarkup)
+{
+    const CondenseCase& c = GetParam();
+    const std::string lines = runOnField(set("multiline", "true") + set("html", "true") +
+                                         set("condenseWhite", c.condense ? "true" : "false") +
+                                         set("htmlText", std::string("\"") + c.html + "\"") + traceMember("text") +
+                                         traceMember("condenseWhite"));
+    EXPECT_EQ(lines, std::string(c.text) + "\n" + (c.condense ? "true" : "false")) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markup, CondenseWhiteTest,
+    testing::Values(CondenseCase{"KeptWithoutIt", false, "a  \\n b", "a  \r b"},
+                    CondenseCase{"RunsBecomeOneSpace", true, "a  \\n\\t b", "a b"},
+                    CondenseCase{"AcrossTags", true, "a <b> b</b>", "a b"},
+                    CondenseCase{"NoneAtTheStartOfALine", true, "\\n  <p> x</p> <p> y</p>", "x\ry"},
+                    CondenseCase{"TagsStillBreakLines", true, "a<br>b<p>c</p>", "a\rb\rc"},
+                    CondenseCase{"EntitiesAreText", true, "a&nbsp; &nbsp;b", "a\u00A0 \u00A0b"}),
+    [](const testing::TestParamInfo<CondenseCase>& info) { return info.param.name; });
+
 TEST(TextFieldLook, BorderAndBackgroundTakeTheirColours)
 {
     // The field covers stage pixels 20..120 x 20..60; its hairline border
@@ -175,6 +247,41 @@ TEST(TextFieldLook, BorderAndBackgroundTakeTheirColours)
     EXPECT_TRUE(edge.red() < 160 && edge.red() == edge.green() && edge.green() == edge.blue())
         << "borders are black unless coloured";
 }
+
+// ---- drawing formatted device text
+
+struct InkCase {
+    const char* name;
+    const char* html;
+    std::vector<std::pair<int, int>> inked; // column ranges (pixels) with text
+    std::pair<int, int> clear;              // a column range without
+};
+
+class FormattedInkTest : public testing::TestWithParam<InkCase> {};
+
+// 12-pixel device text in a field at the stage's corner: a lower-case x is
+// about 6 pixels wide and starts after the 2-pixel gutter.
+TEST_P(FormattedInkTest, TextStandsWhereTheFormatPutsIt)
+{
+    const InkCase& c = GetParam();
+    QImage picture;
+    runOnField(set("html", "true") + set("multiline", "true") + set("htmlText", std::string("\"") + c.html + "\""), 0,
+               0, 200, 30, &picture);
+    const QColor background = picture.pixelColor(picture.width() - 1, picture.height() - 1);
+    for (const auto& [from, to] : c.inked)
+        EXPECT_GT(inkIn(picture, QRect(QPoint(from, 2), QPoint(to, 18)), background), 0)
+            << c.name << ": columns " << from << ".." << to;
+    EXPECT_EQ(inkIn(picture, QRect(QPoint(c.clear.first, 0), QPoint(c.clear.second, 29)), background), 0)
+        << c.name << ": columns " << c.clear.first << ".." << c.clear.second;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, FormattedInkTest,
+    testing::Values(InkCase{"BulletBeforeTheText", "<li>x</li>", {{2, 8}, {14, 22}}, {10, 13}},
+                    InkCase{"TabToTheStop", "<textformat tabstops='60'>x\\tx</textformat>", {{2, 9}, {62, 70}}, {12, 59}},
+                    InkCase{"LetterSpacing", "<font letterspacing='20'>xx</font>", {{2, 9}, {28, 36}}, {11, 26}},
+                    InkCase{"LeftMargin", "<textformat leftmargin='30'>x</textformat>", {{32, 40}}, {0, 30}}),
+    [](const testing::TestParamInfo<InkCase>& info) { return info.param.name; });
 
 // ---- fields that size themselves
 
@@ -365,5 +472,50 @@ INSTANTIATE_TEST_SUITE_P(
                         traceValue(member(T, "maxscroll") + "; push 1; greater"),
                     "true\nfalse"}),
     [](const testing::TestParamInfo<BoxSizeCase>& info) { return info.param.name; });
+
+// ---- style sheets
+
+const std::string Css = var("css");
+const std::string NewSheet =
+    "push \"css\", 0, \"TextField\"; getVariable; push \"StyleSheet\"; newMethod; setVariable; ";
+
+TEST(StyleSheetScript, HoldsCopiesOfNamedStyles)
+{
+    const std::string lines = runOnField(
+        NewSheet +
+        traceValue(call(Css, "parseCSS",
+                        {lit("\"p { font-size: 20px; color: #FF0000 } /* note */ .note, h1 {font-weight:bold;}\"")})) +
+        traceValue(call(Css, "getStyleNames")) +
+        traceValue(member(call(Css, "getStyle", {lit("\"P\"")}), "fontSize")) +
+        traceValue(member(call(Css, "getStyle", {lit("\".note\"")}), "fontWeight")) +
+        // A copy: changing it leaves the sheet as it was.
+        "push \"s\"; " + call(Css, "getStyle", {lit("\"p\"")}) + "setVariable; " +
+        "push \"s\"; getVariable; push \"color\", \"#00FF00\"; setMember; " +
+        traceValue(member(call(Css, "getStyle", {lit("\"p\"")}), "color")) +
+        call(Css, "setStyle", {lit("\"h1\""), lit("null")}) + "pop; " + traceValue(call(Css, "getStyleNames")) +
+        traceValue(call(Css, "parseCSS", {lit("\"p { color \"")})) +
+        traceValue(member(call(Css, "transform", {call(Css, "getStyle", {lit("\"p\"")})}), "size")) +
+        call(Css, "clear") + "pop; " + traceValue(call(Css, "getStyleNames")) +
+        traceValue(call(Css, "getStyle", {lit("\"p\"")})));
+    EXPECT_EQ(lines, "true\np,.note,h1\n20px\nbold\n#FF0000\np,.note\nfalse\n20\n\nnull");
+}
+
+TEST(StyleSheetScript, StylesTagsAndClassesOfMarkupAssignedLater)
+{
+    auto formatAt = [](int index, const char* part) {
+        return traceOf(call(T, "getTextFormat", {lit(std::to_string(index))}), part);
+    };
+    const std::string lines = runOnField(
+        NewSheet + set("html", "true") + set("multiline", "true") + set("htmlText", "\"<p>before</p>\"") +
+        traceValue(call(Css, "parseCSS",
+                        {lit("\"p {font-size: 20px} .red {color: #FF0000; text-decoration: underline} "
+                             "title {display: block; margin-left: 8; font-weight: bold} hidden {display: none}\"")})) +
+        T + "; push \"styleSheet\"; " + Css + "; setMember; " + traceMember("text") + // styles apply to markup assigned from now on
+        set("htmlText", "\"<p>ab<span class='red'>cd</span></p>x<title>T</title><hidden>gone</hidden>y\"") +
+        traceMember("text") + formatAt(0, "size") + formatAt(2, "color") + formatAt(2, "underline") +
+        formatAt(0, "color") + formatAt(5, "leftMargin") + formatAt(7, "bold") + formatAt(7, "leftMargin") +
+        formatAt(9, "bold") + traceValue(member(T, "styleSheet") + "; " + Css + "; equals2"));
+    EXPECT_EQ(lines, "true\nbefore\nabcd\rx\rT\ry\n20\n16711680\ntrue\n0\n0\ntrue\n8\nfalse\ntrue");
+}
 
 } // namespace

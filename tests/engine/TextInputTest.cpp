@@ -345,6 +345,19 @@ TEST(TextFocus, ScriptAssignmentIsNotAnEdit)
     EXPECT_EQ(s.variable("v"), "set") << "assigning text stores the bound variable too";
 }
 
+TEST(TextFocus, AFieldWithAStyleSheetTakesNoTyping)
+{
+    TextStage s(twoFields(R"(push "f"; getVariable; push "styleSheet", 0, "TextField"; getVariable; )"
+                          R"(push "StyleSheet"; newMethod; setMember)"));
+    s.click(InFirstField);
+    s.drive("t=abc|Back");
+    EXPECT_EQ(s.text(), QString()) << "nothing typed";
+    EXPECT_FALSE(s.stage->textFocused());
+    s.drive("Tab");
+    s.drive("t=x");
+    EXPECT_EQ(s.text(OtherDepth), QStringLiteral("x")) << "Tab passes it by for the next input field";
+}
+
 struct TabCase {
     const char* name;
     int firstTabIndex;
@@ -723,6 +736,34 @@ TEST(TextInputMethod, ComposedTextShowsUnderlinedUntilCommitted)
     s.stage->composeText("y");
     s.click(OutsideFields);
     EXPECT_TRUE(s.field().runtime.field->preedit.isEmpty()) << "losing the focus drops the composition";
+}
+
+TEST(TextInputMethod, TheCaretRectangleFollowsTheCaretInsideTheComposition)
+{
+    MovieBuilder b;
+    b.movie().characters[FieldId] = inputField(FieldId, "v");
+    b.setRoot({{named(FieldDepth, FieldId, "f")}});
+    TextStage s(b.build());
+    s.click(InFirstField);
+    s.drive("t=a");
+    const double typed = s.stage->textCaret()->left();
+
+    // The caret moves through the composition as the input method says.
+    std::vector<double> lefts;
+    for (int caret = 0; caret <= 4; ++caret) {
+        s.stage->composeText("wwww", caret);
+        lefts.push_back(s.stage->textCaret()->left());
+    }
+    EXPECT_DOUBLE_EQ(lefts.front(), typed) << "at the composition's start";
+    for (std::size_t i = 1; i < lefts.size(); ++i)
+        EXPECT_GT(lefts[i], lefts[i - 1]) << "caret " << i;
+    s.stage->composeText("wwww");
+    EXPECT_DOUBLE_EQ(s.stage->textCaret()->left(), lefts.back()) << "without a caret it follows the composition";
+    s.stage->composeText("wwww", 99);
+    EXPECT_DOUBLE_EQ(s.stage->textCaret()->left(), lefts.back()) << "a caret past the end stays at the end";
+
+    s.stage->typeText("ww");
+    EXPECT_DOUBLE_EQ(s.stage->textCaret()->left(), lefts[2]) << "committed, the caret is after the typed text";
 }
 
 } // namespace

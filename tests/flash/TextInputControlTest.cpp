@@ -162,6 +162,11 @@ TEST_F(TextInputControl, CompositionShowsBeforeTheCommit)
     QApplication::sendEvent(&control, &composing);
     EXPECT_NE(control.grab().toImage(), before) << "the composed text is drawn";
     EXPECT_EQ(lastTyped(), QString()) << "but not typed";
+    const int atEnd = control.inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+    QInputMethodEvent caretAtStart(QStringLiteral("zh"), {{QInputMethodEvent::Cursor, 0, 1, {}}});
+    QApplication::sendEvent(&control, &caretAtStart);
+    EXPECT_LT(control.inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), atEnd)
+        << "the candidates follow the input method's caret inside the composition";
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("中"));
     QApplication::sendEvent(&control, &commit);
