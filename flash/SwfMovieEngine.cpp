@@ -290,6 +290,23 @@ void SwfMovieEngine::menuItemChosen(int id)
 void SwfMovieEngine::zoomAbout(QPointF position, const QRectF& area, double factor)
 {
     stage().zoomAbout(position, area, factor);
+    // Zooming out of a view panned to one side may uncover what lies past
+    // the movie's edge: a pan of nothing brings the movie back.
+    stage().panBy({}, area, static_cast<ScaleMode>(scaleMode_));
+}
+
+void SwfMovieEngine::panBy(QPointF delta, const QRectF& area)
+{
+    if (stage_)
+        stage_->panBy(delta, area, static_cast<ScaleMode>(scaleMode_));
+}
+
+bool SwfMovieEngine::takesPressAt(QPointF position, const QRectF& area)
+{
+    if (!stage_)
+        return false;
+    const std::optional<QPointF> stagePoint = stage_->stagePointAt(position, area, static_cast<ScaleMode>(scaleMode_));
+    return stagePoint && stage_->takesPressAt(*stagePoint);
 }
 
 void SwfMovieEngine::resetZoom()

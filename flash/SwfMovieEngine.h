@@ -55,6 +55,8 @@ public:
     void zoomAbout(QPointF position, const QRectF& area, double factor) override;
     void resetZoom() override;
     double zoom() const override;
+    void panBy(QPointF delta, const QRectF& area) override;
+    bool takesPressAt(QPointF position, const QRectF& area) override;
     engine::timeline::Quality quality() const override;
     void setQuality(engine::timeline::Quality quality) override;
     bool isLooping() const override;

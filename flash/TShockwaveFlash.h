@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace florvane::flash {
 class MovieMenu;
@@ -111,6 +112,9 @@ private:
     // Eighths of a degree the wheel turned short of a whole notch: fine
     // wheels and touchpads send a notch in pieces.
     int wheelRest_ = 0;
+    // Where the pointer was while the viewer drags a zoomed view; empty
+    // when no drag is on.
+    std::optional<QPointF> panFrom_;
 
     QString windowMode_;
     QString quality_;

@@ -36,6 +36,7 @@ public:
     void tickStarting() override;
     void input(const timeline::ScriptInput& event) override;
     bool pointerOverButton() const override { return display_.pointerOverButton(); }
+    bool takesPressAt(QPointF stagePoint) override;
     void setFieldMetrics(const timeline::FieldMetrics* metrics) override;
     bool textFocused() const override;
     std::optional<QRectF> textCaret() const override;

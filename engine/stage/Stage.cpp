@@ -149,6 +149,29 @@ void Stage::zoomAbout(QPointF areaPoint, const QRectF& area, double factor)
     m_zoom = zoomed.m11() <= 1.0 + kFitSlack ? QTransform() : zoomed;
 }
 
+void Stage::panBy(QPointF delta, const QRectF& area, render::ScaleMode mode)
+{
+    if (m_zoom.isIdentity())
+        return;
+    const QRectF local(QPointF(0, 0), area.size());
+    const QRectF placed = render::stageTransform(movie().stage, area.size(), mode, viewAlign()).mapRect(movie().stage);
+    const QRectF covered = placed.intersected(local);
+    QTransform moved = m_zoom * QTransform::fromTranslate(delta.x(), delta.y());
+    const QRectF zoomed = moved.mapRect(placed);
+    // The zoomed movie is at least as large as what it covered, so at most
+    // one side of each axis can come short.
+    auto pull = [](double low, double high, double coverLow, double coverHigh) {
+        if (low > coverLow)
+            return coverLow - low;
+        if (high < coverHigh)
+            return coverHigh - high;
+        return 0.0;
+    };
+    moved *= QTransform::fromTranslate(pull(zoomed.left(), zoomed.right(), covered.left(), covered.right()),
+                                       pull(zoomed.top(), zoomed.bottom(), covered.top(), covered.bottom()));
+    m_zoom = moved;
+}
+
 render::RenderOptions Stage::stageOptions(const render::RenderOptions& options) const
 {
     render::RenderOptions own = options;

@@ -118,6 +118,9 @@ public:
     bool pointerDoubleClick(QPointF stagePoint) { return m_player->pointerDoubleClick(stagePoint); }
     bool pointerWheel(QPointF stagePoint, int notches) { return m_player->pointerWheel(stagePoint, notches); }
     bool pointerOverButton() const { return m_player->pointerOverButton(); }
+    // Whether a press at 'stagePoint' would land on a button, a clip acting
+    // as one or a text field the viewer can click into.
+    bool takesPressAt(QPointF stagePoint) { return m_player->takesPressAt(stagePoint); }
     // Whether the movie's scripts hid the pointer over it.
     bool pointerHidden() const { return m_scripts->pointerHidden(); }
 
@@ -138,6 +141,11 @@ public:
     void zoomAbout(QPointF areaPoint, const QRectF& area, double factor);
     void resetZoom() { m_zoom = QTransform(); }
     double zoom() const { return m_zoom.m11(); }
+    // Moves the zoomed view by 'delta' pixels of 'area', as far as it goes
+    // while the movie still covers all of the area it covers at the whole
+    // view: the view never leaves the movie's edges. A delta of nothing
+    // pulls back a view that a zoom out left past them.
+    void panBy(QPointF delta, const QRectF& area, render::ScaleMode mode);
 
     // The drawing quality: the viewer's or the scripts' choice, whichever
     // came last (scripts read it as _quality).

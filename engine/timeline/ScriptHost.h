@@ -110,6 +110,10 @@ public:
     virtual void input(const ScriptInput& event) { (void)event; }
     // Whether the pointer is over a clip that acts as a button.
     virtual bool pointerOverButton() const { return false; }
+    // Whether a press at a stage point would land on something of the
+    // scripts' that takes it: a clip acting as a button or a text field the
+    // viewer can click into.
+    virtual bool takesPressAt(QPointF stagePoint) { (void)stagePoint; return false; }
     // Lays out text fields for scripts and clicks; given once by the stage,
     // outliving the host's use of it.
     virtual void setFieldMetrics(const FieldMetrics* metrics) { (void)metrics; }
