@@ -123,7 +123,8 @@ public:
         (void)position, (void)area;
         return false;
     }
-    // How finely the movie is drawn; its scripts may change it too.
+    // How finely the movie is drawn; its scripts may change it too. What is
+    // set here is also the quality the next movie opened starts at.
     virtual engine::timeline::Quality quality() const { return engine::timeline::Quality::High; }
     virtual void setQuality(engine::timeline::Quality quality) { (void)quality; }
     // Whether the movie goes round from its last frame or stops there.

@@ -57,6 +57,7 @@ void SwfMovieEngine::load(const QString& path)
     options.diagnostics = &diagnostics_;
     options.events = mixer_.get();
     options.mediaSound = mixer_.get();
+    options.quality = startQuality_;
     options.scripts =
         std::make_unique<engine::script::VmScriptHost>(*scripts_, diagnostics_, engine::script::limitsOf(*movie));
     stage_ = std::make_unique<engine::Stage>(std::move(movie), std::move(options));
@@ -321,12 +322,14 @@ double SwfMovieEngine::zoom() const
 
 engine::timeline::Quality SwfMovieEngine::quality() const
 {
-    return stage_ ? stage_->quality() : engine::timeline::Quality::High;
+    return stage_ ? stage_->quality() : startQuality_;
 }
 
 void SwfMovieEngine::setQuality(engine::timeline::Quality quality)
 {
-    stage().setQuality(quality);
+    startQuality_ = quality;
+    if (stage_)
+        stage_->setQuality(quality);
 }
 
 bool SwfMovieEngine::isLooping() const

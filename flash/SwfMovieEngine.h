@@ -81,6 +81,8 @@ private:
     // wakes us then, so frames neither drift nor bunch up.
     QTimer wakeUp_;
     int scaleMode_ = 0;
+    // The quality the next movie starts at.
+    engine::timeline::Quality startQuality_ = engine::timeline::Quality::High;
     std::function<void()> listener_;
 };
 

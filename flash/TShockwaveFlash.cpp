@@ -176,6 +176,7 @@ void TShockwaveFlash::setEngine(std::unique_ptr<florvane::flash::MovieEngine> en
     if (menu_)
         menu_->clear();
     engine_ = std::move(engine);
+    applyQuality();
     loaded_ = false;
     panFrom_.reset();
     notice_.clear();
@@ -260,6 +261,27 @@ void TShockwaveFlash::setScale(const QString& scale)
     for (int mode = 0; mode < 4; ++mode) {
         if (scale.compare(QLatin1String(names[mode]), Qt::CaseInsensitive) == 0) {
             SetScaleMode(mode);
+            return;
+        }
+    }
+}
+
+void TShockwaveFlash::setQuality(const QString& quality)
+{
+    quality_ = quality;
+    applyQuality();
+    update();
+}
+
+void TShockwaveFlash::applyQuality()
+{
+    using engine::timeline::Quality;
+    static constexpr std::pair<const char*, Quality> names[] = {
+        {"Low", Quality::Low},   {"AutoLow", Quality::Low},   {"Medium", Quality::Medium},
+        {"High", Quality::High}, {"AutoHigh", Quality::High}, {"Best", Quality::Best}};
+    for (const auto& [name, level] : names) {
+        if (quality_.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+            engine_->setQuality(level);
             return;
         }
     }

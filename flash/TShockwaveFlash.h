@@ -64,7 +64,10 @@ public:
     QString networkAccess() const { return networkAccess_; }
     QString fullScreenAllowed() const { return fullScreenAllowed_; }
     void setWindowMode(const QString& mode) { windowMode_ = mode; }
-    void setQuality(const QString& quality) { quality_ = quality; }
+    // "Low", "Medium", "High", "Best", "AutoLow" or "AutoHigh": the quality
+    // the movie starts at (the automatic ones start at their level). Other
+    // names leave the quality as it is.
+    void setQuality(const QString& quality);
     // "ShowAll", "NoBorder", "ExactFit" or "NoScale": the scale mode the
     // control starts with. Other names leave the mode as it is.
     void setScale(const QString& scale);
@@ -102,6 +105,8 @@ private:
     void updateTextInput();
     // Repaints only where the movie's picture changed.
     void updateChanged();
+    // Hands the engine the quality the control's settings name, if they do.
+    void applyQuality();
 
     std::unique_ptr<florvane::flash::MovieEngine> engine_;
     bool loaded_ = false;

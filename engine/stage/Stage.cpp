@@ -48,6 +48,7 @@ Stage::Stage(std::shared_ptr<const model::Movie> movie, StageOptions options)
 {
     m_cache->setVideoSource(std::make_unique<VideoPicturesSource>(m_options.diagnostics, *m_files));
     m_scripts->setFieldMetrics(m_fieldMetrics.get());
+    m_scripts->setQuality(m_options.quality);
     m_clock.setFrameRate(movie->frameRate);
     // Before the player exists: its first frame's scripts may already play
     // sound or video.

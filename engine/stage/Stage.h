@@ -57,6 +57,9 @@ struct StageOptions {
     // Plays the sound of video files that scripts play, and is their clock
     // while it is heard; may be null (silent, timed by the ticks). Not owned.
     timeline::MediaSoundSink* mediaSound = nullptr;
+    // The drawing quality the movie starts at, before its first frame's
+    // scripts read or change it.
+    timeline::Quality quality = timeline::Quality::High;
 };
 
 class Stage {

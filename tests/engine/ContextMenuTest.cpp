@@ -466,6 +466,20 @@ INSTANTIATE_TEST_SUITE_P(
                   true}),
     [](const testing::TestParamInfo<PressCase>& info) { return std::string(info.param.name); });
 
+TEST(StartingQuality, TheFirstFramesScriptsReadTheQualityTheStageStartsAt)
+{
+    MovieBuilder b;
+    b.setRoot({{script("push \"_quality\"; getVariable; trace; push \"_quality\", \"MEDIUM\"; setVariable")}});
+    TraceLog log;
+    DiagnosticLog diagnostics;
+    engine::StageOptions options;
+    options.scripts = std::make_unique<engine::script::VmScriptHost>(log, diagnostics);
+    options.quality = Quality::Low;
+    engine::Stage stage(b.build(), std::move(options));
+    EXPECT_EQ(log.joined(), "LOW");
+    EXPECT_EQ(stage.quality(), Quality::Medium) << "the scripts still change it";
+}
+
 TEST(ViewerLoop, WithoutLoopingTheRootStopsOnItsLastFrame)
 {
     MovieBuilder b;

@@ -295,6 +295,23 @@ TEST_F(MovieMenuTest, QualityLowDrawsWithoutAntialiasing)
     EXPECT_EQ(colourCount(control.grab(around).toImage()), high);
 }
 
+TEST_F(MovieMenuTest, TheControlsQualitySettingIsWhereTheMovieStarts)
+{
+    const QRect around(250, 50, 100, 100);
+    control.setQuality(QStringLiteral("autolow"));
+    open();
+    EXPECT_EQ(control.engine().quality(), engine::timeline::Quality::Low);
+    EXPECT_EQ(colourCount(control.grab(around).toImage()), 2u) << "drawn without antialiasing from the start";
+    EXPECT_EQ(layout(entry(rightClick({20, 20}), QStringLiteral("Quality"))->menu()), "Low[x]|Medium[ ]|High[ ]");
+    control.movieMenu()->hide();
+
+    control.setQuality(QStringLiteral("Ultra"));
+    EXPECT_EQ(control.engine().quality(), engine::timeline::Quality::Low) << "an unknown name changes nothing";
+    open(R"(push "_quality", "HIGH"; setVariable)");
+    EXPECT_EQ(control.engine().quality(), engine::timeline::Quality::High) << "the movie's script has the last word";
+    EXPECT_GT(colourCount(control.grab(around).toImage()), 2u);
+}
+
 TEST_F(MovieMenuTest, ShowMenuOffLeavesTheMoviesItemsAndThePlayersName)
 {
     // "Hello" sends the movie to its second frame.
