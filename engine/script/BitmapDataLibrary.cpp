@@ -3,9 +3,11 @@
 
 #include "Builtins.h"
 #include "DisplayBinding.h"
+#include "DisplayValues.h"
 #include "Vm.h"
 #include "model/Bitmap.h"
 #include "timeline/BitmapPixels.h"
+#include "timeline/ObjectPictures.h"
 #include "timeline/TimelineDriver.h"
 
 #include <QPainter>
@@ -26,6 +28,7 @@ constexpr std::uint32_t kAlphaMask = 0xFF000000;
 constexpr std::uint32_t kColourMask = 0x00FFFFFF;
 // What width and height read once a bitmap is unusable or disposed.
 constexpr double kNoSide = -1;
+constexpr double kTwipsPerPixel = 20.0;
 
 timeline::BitmapPixels* pixelsOf(Object* o)
 {
@@ -42,23 +45,18 @@ QRgb stored(const timeline::BitmapPixels& bitmap, std::uint32_t argb)
     return qPremultiply(QRgb(argb));
 }
 
+// A bitmap without transparency stays opaque whatever was drawn into it.
+void keepOpaque(timeline::BitmapPixels& bitmap)
+{
+    if (bitmap.transparent)
+        return;
+    for (int y = 0; y < bitmap.image.height(); ++y)
+        for (QRgb *px = reinterpret_cast<QRgb*>(bitmap.image.scanLine(y)), *end = px + bitmap.image.width(); px < end;
+             ++px)
+            *px |= kAlphaMask;
+}
+
 std::uint32_t numberToColour(Vm& vm, Value v) { return std::uint32_t(vm.toInt32(v)); }
-
-// x, y, width and height of a Rectangle-like object, rounded to pixels.
-QRect rectangleOf(Vm& vm, Value v)
-{
-    auto side = [&](const char* name) {
-        const double d = vm.toNumber(vm.get(v, name));
-        return std::isfinite(d) ? int(std::clamp(std::round(d), -1e7, 1e7)) : 0;
-    };
-    return QRect(side("x"), side("y"), side("width"), side("height"));
-}
-
-QPoint pointOf(Vm& vm, Value v)
-{
-    const QRect r = rectangleOf(vm, v); // width and height are not read
-    return r.topLeft();
-}
 
 // A new BitmapData object holding 'image'.
 Value bitmapObject(Vm& vm, Object* prototype, QImage image, bool transparent)
@@ -194,11 +192,46 @@ Value copyPixels(CallContext& c)
     painter.setCompositionMode(mergeAlpha ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Source);
     painter.drawImage(pointOf(c.vm, c.arg(2)), block);
     painter.end();
-    if (!to->transparent)
-        for (int y = 0; y < to->image.height(); ++y)
-            for (QRgb* px = reinterpret_cast<QRgb*>(to->image.scanLine(y)), *end = px + to->image.width(); px < end;
-                 ++px)
-                *px |= kAlphaMask;
+    keepOpaque(*to);
+    ++to->version;
+    return {};
+}
+
+// draw(source, matrix, colorTransform, blendMode, clipRect, smoothing): a
+// clip (as it stands at its parent's origin, with what it holds) or another
+// bitmap drawn over the pixels, through the matrix (source pixels to these).
+Value draw(CallContext& c)
+{
+    timeline::BitmapPixels* to = pixelsOf(c);
+    DisplayBinding* display = c.vm.display();
+    Object* source = c.arg(0).asObject();
+    if (!to || !source || !display || !display->pictures())
+        return {};
+    timeline::PictureRequest request;
+    request.toPixels = QTransform::fromScale(1 / kTwipsPerPixel, 1 / kTwipsPerPixel) * matrixOf(c.vm, c.arg(1));
+    request.colour = colourTransformOf(c.vm, c.arg(2));
+    request.blend = blendModeOf(c.vm, c.arg(3)).value_or(io::BlendMode::Normal);
+    request.clip = c.arg(4).isObject() ? rectangleOf(c.vm, c.arg(4)) : to->image.rect();
+    request.smoothing = c.vm.toBoolean(c.arg(5));
+    const timeline::ObjectPictures& pictures = *display->pictures();
+    if (const timeline::BitmapPixels* from = pixelsOf(source)) {
+        // A bitmap is drawn as if placed by itself; the copy of its pixels
+        // lets it draw into itself.
+        timeline::Instance placed;
+        placed.character = timeline::snapshotOf(*from);
+        pictures.drawObject(to->image, placed, request);
+    } else if (display->isRoot(source)) {
+        const std::optional<DisplayBinding::Clip> root = display->resolve(source);
+        if (!root || !root->state)
+            return {};
+        pictures.drawList(to->image, root->state->displayList, display->rootDrawing(), request);
+    } else {
+        const std::optional<DisplayBinding::Clip> clip = display->resolve(source);
+        if (!clip || !clip->instance)
+            return {};
+        pictures.drawObject(to->image, *clip->instance, request);
+    }
+    keepOpaque(*to);
     ++to->version;
     return {};
 }
@@ -265,6 +298,7 @@ void installBitmapDataLibrary(Vm& vm)
     const std::pair<const char*, NativeFunction> methods[] = {
         {"getPixel", getPixel},   {"getPixel32", getPixel32}, {"setPixel", setPixel}, {"setPixel32", setPixel32},
         {"fillRect", fillRect},   {"copyPixels", copyPixels}, {"dispose", dispose},   {"clone", clone},
+        {"draw", draw},
     };
     for (const auto& [name, fn] : methods)
         vm.method(prototype, name, fn);

@@ -39,6 +39,7 @@ class TimelineDriver;
 struct Instance;
 struct TimelineState;
 class Drawing;
+class ObjectPictures;
 struct LoadedMovie;
 struct BitmapPixels;
 }
@@ -202,6 +203,11 @@ public:
     // setMask: 'mask' (null: none) masks 'clip' and is no longer drawn.
     void setMask(Object* clip, Object* mask);
 
+    // Draws objects into script pixels (BitmapData.draw); null until the
+    // stage gives it.
+    void setPictures(const timeline::ObjectPictures* pictures) { pictures_ = pictures; }
+    const timeline::ObjectPictures* pictures() const { return pictures_; }
+
     // What the drawing methods drew on the root.
     std::shared_ptr<const timeline::Drawing>& rootDrawing() { return rootDrawing_; }
     const std::shared_ptr<const timeline::Drawing>& rootDrawing() const { return rootDrawing_; }
@@ -324,6 +330,7 @@ private:
     bool pointerHidden_ = false;
     StageView stageView_;
     std::shared_ptr<const timeline::Drawing> rootDrawing_;
+    const timeline::ObjectPictures* pictures_ = nullptr;
     std::optional<Drag> drag_;
     std::unordered_map<std::uint32_t, std::string> dropTargets_; // by serial
     struct BoundClass {

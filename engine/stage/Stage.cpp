@@ -4,6 +4,7 @@
 
 #include "render/Damage.h"
 #include "render/FieldMeasurer.h"
+#include "render/PicturePainter.h"
 #include "render/RenderCache.h"
 #include "script/VmScriptHost.h"
 #include "timeline/DisplayList.h"
@@ -48,6 +49,9 @@ Stage::Stage(std::shared_ptr<const model::Movie> movie, StageOptions options)
 {
     m_cache->setVideoSource(std::make_unique<VideoPicturesSource>(m_options.diagnostics, *m_files));
     m_scripts->setFieldMetrics(m_fieldMetrics.get());
+    // The player keeps the movie for as long as the stage lives.
+    m_pictures = std::make_unique<render::PicturePainter>(*movie, *m_cache);
+    m_scripts->setObjectPictures(m_pictures.get());
     m_scripts->setQuality(m_options.quality);
     m_clock.setFrameRate(movie->frameRate);
     // Before the player exists: its first frame's scripts may already play

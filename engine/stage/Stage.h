@@ -33,6 +33,7 @@ class FrameEventSink;
 namespace engine::render {
 class RenderCache;
 class FieldMeasurer;
+class PicturePainter;
 }
 namespace engine::script {
 class VmHost;
@@ -242,6 +243,7 @@ private:
     StageOptions m_options;
     std::unique_ptr<video::FileStreams> m_files;
     std::unique_ptr<render::RenderCache> m_cache;
+    std::unique_ptr<render::PicturePainter> m_pictures; // draws for BitmapData.draw
     std::unique_ptr<timeline::MoviePlayer> m_player;
     timeline::FrameClock m_clock;
     std::optional<Clock::time_point> m_lastTick; // video files follow the wall clock from here

@@ -26,6 +26,7 @@ struct TimelineState;
 class SoundControl;
 class TimelineDriver;
 class FieldMetrics;
+class ObjectPictures;
 class Drawing;
 
 // What a script may do to the timeline it runs against (the root or a
@@ -117,6 +118,9 @@ public:
     // Lays out text fields for scripts and clicks; given once by the stage,
     // outliving the host's use of it.
     virtual void setFieldMetrics(const FieldMetrics* metrics) { (void)metrics; }
+    // Draws objects into script pixels (BitmapData.draw); given once by the
+    // stage, outliving the host's use of it.
+    virtual void setObjectPictures(const ObjectPictures* pictures) { (void)pictures; }
     // A text field has the focus and takes typed text; where its caret is,
     // in stage twips.
     virtual bool textFocused() const { return false; }

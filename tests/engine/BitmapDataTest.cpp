@@ -1,6 +1,6 @@
 // flash.display.BitmapData as scripts see it: making bitmaps, reading and
 // writing pixels, filling, copying, cloning, disposing and loading an
-// exported library bitmap.
+// exported library bitmap, and drawing clips and bitmaps into a bitmap.
 #include "PixelChecks.h"
 #include "ScriptedStage.h"
 #include "model/Bitmap.h"
@@ -135,6 +135,98 @@ INSTANTIATE_TEST_SUITE_P(
                        "callMethod; typeOf; trace",
                    "2\n1\n4294901760\n255\nundefined"}),
     [](const testing::TestParamInfo<BitmapCase>& info) { return std::string(info.param.name); });
+
+// draw(): clip "a" holds a red 10 x 10 px square at its origin and stands
+// at 100,50 px scaled three times; r1 is the bitmap drawn into.
+constexpr std::uint16_t Square = 2;
+constexpr std::uint16_t Holder = 3;
+
+std::shared_ptr<const model::Movie> drawMovie(const std::string& source)
+{
+    MovieBuilder b;
+    b.addRect(Square, QRectF(0, 0, 200, 200), {255, 0, 0, 255});
+    b.addSprite(Holder, {{placeAt(1, Square)}});
+    b.setRoot({{named(1, Holder, "a", QTransform::fromScale(3, 3) * QTransform::fromTranslate(2000, 1000)),
+                script(source)}});
+    return b.build();
+}
+
+// r1.draw(args), each argument given as the code that pushes it.
+std::string drawn(const Args& args)
+{
+    std::string out;
+    for (auto it = args.rbegin(); it != args.rend(); ++it)
+        out += *it + "; ";
+    return out + "push " + std::to_string(args.size()) + ", r1, \"draw\"; callMethod; pop; ";
+}
+
+const std::string kClip = "push \"a\"; getVariable";
+const std::string kNone = "push undefined";
+// Twice the size, 4 px to the right.
+const std::string kDoubled = "push \"a\", 2, \"b\", 0, \"c\", 0, \"d\", 2, \"tx\", 4, \"ty\", 0, 6; initObject";
+
+class BitmapDrawTest : public testing::TestWithParam<BitmapCase> {};
+
+TEST_P(BitmapDrawTest, TracesExpectedPixels)
+{
+    ScriptedStage s(drawMovie(GetParam().source));
+    EXPECT_EQ(s.log.joined(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Draw, BitmapDrawTest,
+    testing::Values(
+        BitmapCase{"AClipStandsAtItsOwnOriginUnscaled",
+                   made({"20", "20", "true", "0"}) + drawn({kClip}) + traced("getPixel32", {"5", "5"}) +
+                       traced("getPixel32", {"9", "9"}) + traced("getPixel32", {"15", "5"}),
+                   "4294901760\n4294901760\n0"},
+        BitmapCase{"TheMatrixPlacesIt",
+                   made({"30", "10", "true", "0"}) + drawn({kClip, kDoubled}) + traced("getPixel32", {"3", "5"}) +
+                       traced("getPixel32", {"5", "5"}) + traced("getPixel32", {"23", "5"}) +
+                       traced("getPixel32", {"25", "5"}),
+                   "0\n4294901760\n4294901760\n0"},
+        BitmapCase{"TheColourTransformRecolours",
+                   made({"10", "10", "true", "0"}) +
+                       drawn({kClip, kNone,
+                              "push \"redMultiplier\", 0, \"blueOffset\", 255, 2; initObject"}) +
+                       traced("getPixel32", {"5", "5"}),
+                   "4278190335"},
+        BitmapCase{"TheClipRectangleBoundsTheChange",
+                   made({"10", "10", "true", "0"}) +
+                       drawn({kClip, kNone, kNone, kNone,
+                              "push \"x\", 0, \"y\", 0, \"width\", 5, \"height\", 10, 4; initObject"}) +
+                       traced("getPixel32", {"4", "5"}) + traced("getPixel32", {"5", "5"}),
+                   "4294901760\n0"},
+        // Red over yellow: difference leaves green, multiply red.
+        BitmapCase{"BlendModesByNameAndNumber",
+                   made({"10", "10", "false", "16776960"}) + drawn({kClip, kNone, kNone, "push \"difference\""}) +
+                       traced("getPixel32", {"5", "5"}) + made({"10", "10", "false", "16776960"}) +
+                       drawn({kClip, kNone, kNone, "push 3"}) + traced("getPixel32", {"5", "5"}),
+                   "4278255360\n4294901760"},
+        BitmapCase{"AnotherBitmapThroughTheMatrix",
+                   made({"4", "4", "true", "4278255360"}) + "push r1; storeRegister 2; pop; " +
+                       made({"16", "8", "true", "0"}) + drawn({"push r2", kDoubled}) +
+                       traced("getPixel32", {"5", "5"}) + traced("getPixel32", {"11", "7"}) +
+                       traced("getPixel32", {"13", "5"}) + traced("getPixel32", {"2", "5"}),
+                   "4278255360\n4278255360\n0\n0"},
+        BitmapCase{"TheRootShowsItsObjectsWhereTheyStand",
+                   made({"200", "100", "true", "0"}) + drawn({"push \"_root\"; getVariable"}) +
+                       traced("getPixel32", {"105", "55"}) + traced("getPixel32", {"125", "75"}) +
+                       traced("getPixel32", {"95", "45"}),
+                   "4294901760\n4294901760\n0"}),
+    [](const testing::TestParamInfo<BitmapCase>& info) { return std::string(info.param.name); });
+
+// What draw() put into a bitmap shows once the bitmap is attached.
+TEST(BitmapDataShown, DrawnPixelsShowOnStage)
+{
+    const std::string source = made({"10", "10", "false", "255"}) +
+        drawn({kClip, "push \"a\", 0.5, \"b\", 0, \"c\", 0, \"d\", 0.5, \"tx\", 0, \"ty\", 0, 6; initObject"}) +
+        "push 5, r1, 2, \"_root\"; getVariable; push \"attachBitmap\"; callMethod; pop";
+    ScriptedStage s(drawMovie(source));
+    const QImage picture = s.stage->renderImage();
+    EXPECT_TRUE(pixelNear(picture, 2, 2, QColor(255, 0, 0), 8)) << "the square, halved";
+    EXPECT_TRUE(pixelNear(picture, 7, 7, QColor(0, 0, 255), 8)) << "the bitmap's own blue";
+}
 
 // An attached bitmap is drawn where the clip is, and what scripts change in
 // its pixels shows from the next step on.
