@@ -103,15 +103,21 @@ Value getTransparent(CallContext& c)
     return o && o->pixels ? Value::boolean(o->pixels->transparent) : Value();
 }
 
+// A plain object with a rectangle's x, y, width and height.
+Value rectangleValue(Vm& vm, double x, double y, double width, double height)
+{
+    Object* r = vm.newObject();
+    r->defineOwn("x", Value::number(x));
+    r->defineOwn("y", Value::number(y));
+    r->defineOwn("width", Value::number(width));
+    r->defineOwn("height", Value::number(height));
+    return Value::object(r);
+}
+
 Value getRectangle(CallContext& c)
 {
     const timeline::BitmapPixels* p = pixelsOf(c);
-    Object* r = c.vm.newObject();
-    r->defineOwn("x", Value::number(0));
-    r->defineOwn("y", Value::number(0));
-    r->defineOwn("width", Value::number(p ? p->image.width() : kNoSide));
-    r->defineOwn("height", Value::number(p ? p->image.height() : kNoSide));
-    return Value::object(r);
+    return rectangleValue(c.vm, 0, 0, p ? p->image.width() : kNoSide, p ? p->image.height() : kNoSide);
 }
 
 // The pixel at the arguments' x and y, straight ARGB; none outside.
@@ -236,6 +242,48 @@ Value draw(CallContext& c)
     return {};
 }
 
+// scroll(x, y): the pixels move by x and y; what they leave keeps its
+// pixels as they were.
+Value scroll(CallContext& c)
+{
+    timeline::BitmapPixels* p = pixelsOf(c);
+    if (!p)
+        return {};
+    const QPoint by(c.vm.toInt32(c.arg(0)), c.vm.toInt32(c.arg(1)));
+    if (by.isNull())
+        return {};
+    const QImage before = p->image.copy();
+    QPainter painter(&p->image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(by, before);
+    painter.end();
+    ++p->version;
+    return {};
+}
+
+// getColorBoundsRect(mask, colour, findColour = true): the smallest
+// rectangle holding every pixel whose straight ARGB, masked, is the colour
+// (or, finding false, is not); all zero when there is none.
+Value getColorBoundsRect(CallContext& c)
+{
+    const timeline::BitmapPixels* p = pixelsOf(c);
+    if (!p)
+        return {};
+    const std::uint32_t mask = numberToColour(c.vm, c.arg(0));
+    const std::uint32_t colour = numberToColour(c.vm, c.arg(1)) & mask;
+    const bool find = c.arg(2).isUndefined() || c.vm.toBoolean(c.arg(2));
+    QRect found;
+    for (int y = 0; y < p->image.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(p->image.constScanLine(y));
+        for (int x = 0; x < p->image.width(); ++x) {
+            const bool same = (std::uint32_t(qUnpremultiply(row[x])) & mask) == colour;
+            if (same == find)
+                found |= QRect(x, y, 1, 1);
+        }
+    }
+    return rectangleValue(c.vm, found.x(), found.y(), found.width(), found.height());
+}
+
 Value dispose(CallContext& c)
 {
     if (timeline::BitmapPixels* p = pixelsOf(c)) {
@@ -298,7 +346,7 @@ void installBitmapDataLibrary(Vm& vm)
     const std::pair<const char*, NativeFunction> methods[] = {
         {"getPixel", getPixel},   {"getPixel32", getPixel32}, {"setPixel", setPixel}, {"setPixel32", setPixel32},
         {"fillRect", fillRect},   {"copyPixels", copyPixels}, {"dispose", dispose},   {"clone", clone},
-        {"draw", draw},
+        {"draw", draw},           {"scroll", scroll},         {"getColorBoundsRect", getColorBoundsRect},
     };
     for (const auto& [name, fn] : methods)
         vm.method(prototype, name, fn);

@@ -1,6 +1,7 @@
 // flash.display.BitmapData as scripts see it: making bitmaps, reading and
 // writing pixels, filling, copying, cloning, disposing and loading an
-// exported library bitmap, and drawing clips and bitmaps into a bitmap.
+// exported library bitmap, scrolling and colour bounds, and drawing clips
+// and bitmaps into a bitmap.
 #include "PixelChecks.h"
 #include "ScriptedStage.h"
 #include "model/Bitmap.h"
@@ -134,6 +135,36 @@ INSTANTIATE_TEST_SUITE_P(
                        "push \"nothing\", 1, \"flash.display.BitmapData\"; getVariable; push \"loadBitmap\"; "
                        "callMethod; typeOf; trace",
                    "2\n1\n4294901760\n255\nundefined"}),
+    [](const testing::TestParamInfo<BitmapCase>& info) { return std::string(info.param.name); });
+
+// Traces x, y, width and height of the rectangle in r2.
+const std::string kTraceRectangle = "push r2, \"x\"; getMember; push \" \"; add2; push r2, \"y\"; getMember; add2; "
+                                    "push \" \"; add2; push r2, \"width\"; getMember; add2; push \" \"; add2; "
+                                    "push r2, \"height\"; getMember; add2; trace; ";
+
+// The colour bounds of r1 for mask, colour and whether to find it, into r2.
+std::string colourBounds(const Args& args)
+{
+    return pushed(args) + ", r1, \"getColorBoundsRect\"; callMethod; storeRegister 2; pop; " + kTraceRectangle;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Searches, BitmapDataTest,
+    testing::Values(
+        BitmapCase{"ScrollMovesPixelsAndLeavesTheRest",
+                   made({"4", "2", "true", "0"}) + called("setPixel32", {"0", "0", "4294901760"}) +
+                       called("scroll", {"2", "1"}) + traced("getPixel32", {"2", "1"}) +
+                       traced("getPixel32", {"0", "0"}) + traced("getPixel32", {"1", "1"}) +
+                       called("scroll", {"-3", "0"}) + traced("getPixel32", {"3", "1"}),
+                   "4294901760\n4294901760\n0\n0"},
+        // A red 4 x 2 block at 2,3 of a transparent 10 x 10 bitmap.
+        BitmapCase{"ColourBoundsFindOrAvoidAColour",
+                   made({"10", "10", "true", "0"}) +
+                       "push 4294901760, \"x\", 2, \"y\", 3, \"width\", 4, \"height\", 2, 4; initObject; "
+                       "push 2, r1, \"fillRect\"; callMethod; pop; " +
+                       colourBounds({"4294967295", "4294901760"}) + colourBounds({"4278190080", "0", "false"}) +
+                       colourBounds({"16711935", "16711680", "true"}) + colourBounds({"4294967295", "4278255360"}),
+                   "2 3 4 2\n2 3 4 2\n2 3 4 2\n0 0 0 0"}),
     [](const testing::TestParamInfo<BitmapCase>& info) { return std::string(info.param.name); });
 
 // draw(): clip "a" holds a red 10 x 10 px square at its origin and stands
