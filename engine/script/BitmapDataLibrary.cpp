@@ -182,17 +182,40 @@ Value fillRect(CallContext& c)
     return {};
 }
 
+// Scales each pixel of 'block' by the alpha of 'alpha' at 'from' plus the
+// pixel's place; where 'alpha' has no pixel, the block's pixel goes.
+void takeAlphaFrom(QImage& block, const QImage& alpha, QPoint from)
+{
+    constexpr int kOpaque = 255;
+    for (int y = 0; y < block.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(block.scanLine(y));
+        for (int x = 0; x < block.width(); ++x) {
+            const QPoint at = from + QPoint(x, y);
+            const int a = alpha.rect().contains(at) ? qAlpha(alpha.pixel(at)) : 0;
+            const QRgb px = row[x];
+            row[x] = qRgba(qRed(px) * a / kOpaque, qGreen(px) * a / kOpaque, qBlue(px) * a / kOpaque,
+                           qAlpha(px) * a / kOpaque);
+        }
+    }
+}
+
+// copyPixels(source, sourceRect, destPoint[, alphaBitmapData, alphaPoint,
+// mergeAlpha]): a block of the source; an alpha bitmap, from alphaPoint on,
+// scales the block's alpha.
 Value copyPixels(CallContext& c)
 {
     timeline::BitmapPixels* to = pixelsOf(c);
     const timeline::BitmapPixels* from = pixelsOf(c.arg(0).asObject());
     if (!to || !from)
         return {};
-    const QRect source = rectangleOf(c.vm, c.arg(1)).intersected(from->image.rect());
+    const QRect asked = rectangleOf(c.vm, c.arg(1));
+    const QRect source = asked.intersected(from->image.rect());
     if (source.isEmpty())
         return {};
     // Copied first: the source may be this very bitmap.
-    const QImage block = from->image.copy(source);
+    QImage block = from->image.copy(source);
+    if (const timeline::BitmapPixels* alpha = pixelsOf(c.arg(3).asObject()))
+        takeAlphaFrom(block, alpha->image, pointOf(c.vm, c.arg(4)) + (source.topLeft() - asked.topLeft()));
     const bool mergeAlpha = c.vm.toBoolean(c.arg(5));
     QPainter painter(&to->image);
     painter.setCompositionMode(mergeAlpha ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Source);

@@ -117,6 +117,20 @@ INSTANTIATE_TEST_SUITE_P(
                        traced("getPixel32", {"2", "3"}) + traced("getPixel32", {"3", "3"}) +
                        traced("getPixel32", {"1", "3"}),
                    "4294901760\n4294901760\n0"},
+        // Red copied through an alpha bitmap that is opaque only at x 1.
+        BitmapCase{"CopyPixelsTakesAlphaFromAnAlphaBitmap",
+                   made({"2", "1", "true", "4294901760"}) + "push r1; storeRegister 2; pop; " +
+                       made({"3", "1", "true", "0"}) + called("setPixel32", {"1", "0", "4278190080"}) +
+                       "push r1; storeRegister 3; pop; " + made({"2", "1", "true", "0"}) +
+                       "push \"x\", 0, \"y\", 0, 2; initObject; push r3, \"x\", 0, \"y\", 0, 2; initObject; "
+                       "push \"x\", 0, \"y\", 0, \"width\", 2, \"height\", 1, 4; initObject; "
+                       "push r2, 5, r1, \"copyPixels\"; callMethod; pop; " +
+                       traced("getPixel32", {"0", "0"}) + traced("getPixel32", {"1", "0"}) +
+                       "push \"x\", 1, \"y\", 0, 2; initObject; push r3, \"x\", 0, \"y\", 0, 2; initObject; "
+                       "push \"x\", 0, \"y\", 0, \"width\", 2, \"height\", 1, 4; initObject; "
+                       "push r2, 5, r1, \"copyPixels\"; callMethod; pop; " +
+                       traced("getPixel32", {"0", "0"}) + traced("getPixel32", {"1", "0"}),
+                   "0\n4294901760\n4294901760\n0"},
         BitmapCase{"CloneIsIndependent",
                    made({"2", "2", "false", "255"}) + "push 0, r1, \"clone\"; callMethod; storeRegister 2; pop; " +
                        called("setPixel", {"0", "0", "65280"}) +
