@@ -197,8 +197,10 @@ public:
     void buttonTransition(const timeline::Instance& button, std::uint16_t condition);
 
     // attachBitmap: shows the pixels at 'depth' of 'clip', replacing what
-    // is there; what scripts change in them shows from the end of the step.
-    void attachBitmap(Object* clip, std::uint16_t depth, std::shared_ptr<timeline::BitmapPixels> pixels);
+    // is there, smoothed as they are scaled if 'smoothing'; what scripts
+    // change in them shows from the end of the step.
+    void attachBitmap(Object* clip, std::uint16_t depth, std::shared_ptr<timeline::BitmapPixels> pixels,
+                      bool smoothing);
 
     // setMask: 'mask' (null: none) masks 'clip' and is no longer drawn.
     void setMask(Object* clip, Object* mask);

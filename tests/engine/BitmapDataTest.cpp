@@ -1,7 +1,7 @@
 // flash.display.BitmapData as scripts see it: making bitmaps, reading and
 // writing pixels, filling, copying, cloning, disposing and loading an
-// exported library bitmap, scrolling and colour bounds, and drawing clips
-// and bitmaps into a bitmap.
+// exported library bitmap, scrolling and colour bounds, drawing clips and
+// bitmaps into a bitmap, and smoothing attached bitmaps.
 #include "PixelChecks.h"
 #include "ScriptedStage.h"
 #include "model/Bitmap.h"
@@ -294,6 +294,40 @@ TEST(BitmapDataShown, AttachedBitmapsShowTheirPixelsAsTheyChange)
     EXPECT_TRUE(pixelNear(picture, 6, 6, QColor(0, 255, 0), 8));
     EXPECT_TRUE(pixelNear(picture, 2, 2, QColor(255, 0, 0), 8));
 }
+
+// A 2 x 1 bitmap, red then blue, attached to a clip scaled ten times: the
+// pixel just left of their border is pure red unless the bitmap is smoothed.
+struct SmoothingCase {
+    const char* name;
+    std::string attachArguments; // pushed before the bitmap and the depth
+    int count;
+    bool smoothed;
+};
+
+class AttachedSmoothing : public testing::TestWithParam<SmoothingCase> {};
+
+TEST_P(AttachedSmoothing, ScaledPixelsBlendOnlyWhenAsked)
+{
+    const SmoothingCase& c = GetParam();
+    MovieBuilder b;
+    b.setRoot({{script(made({"2", "1", "false", "16711680"}) + called("setPixel", {"1", "0", "255"}) +
+                       "push 1, \"h\", 2, \"_root\"; getVariable; push \"createEmptyMovieClip\"; callMethod; "
+                       "storeRegister 2; pop; push r2, \"_xscale\", 1000; setMember; "
+                       "push r2, \"_yscale\", 1000; setMember; " +
+                       c.attachArguments + "push 1, r1, " + std::to_string(c.count) +
+                       ", r2, \"attachBitmap\"; callMethod; pop")}});
+    ScriptedStage s(b.build());
+    const QImage picture = s.stage->renderImage();
+    ASSERT_TRUE(pixelNear(picture, 4, 5, QColor(255, 0, 0), 8));
+    ASSERT_TRUE(pixelNear(picture, 15, 5, QColor(0, 0, 255), 8));
+    EXPECT_EQ(pixelNear(picture, 9, 5, QColor(255, 0, 0), 8), !c.smoothed);
+}
+
+INSTANTIATE_TEST_SUITE_P(BitmapDataShown, AttachedSmoothing,
+                         testing::Values(SmoothingCase{"ByDefaultNot", "", 2, false},
+                                         SmoothingCase{"SmoothingFalse", "push false, \"auto\"; ", 4, false},
+                                         SmoothingCase{"SmoothingTrue", "push true, \"auto\"; ", 4, true}),
+                         [](const testing::TestParamInfo<SmoothingCase>& info) { return std::string(info.param.name); });
 
 // A 2 x 1 bitmap, red then blue, scaled five times by the fill's matrix
 // and repeated across a 20 px square drawn on the root.
