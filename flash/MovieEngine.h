@@ -114,7 +114,22 @@ public:
     }
     virtual void resetZoom() {}
     virtual double zoom() const { return 1.0; }
-    // How finely the movie is drawn; its scripts may change it too.
+    // Whether the view is zoomed in past the whole view (a zoom this close
+    // to 1 is the whole view).
+    bool zoomed() const { return zoom() > 1.0 + 1e-9; }
+    // Moves a zoomed view by 'delta' pixels of 'area', never past the
+    // movie's edges; the whole view does not move.
+    virtual void panBy(QPointF delta, const QRectF& area) { (void)delta, (void)area; }
+    // Whether a press at a point of 'area' lands on something of the movie's
+    // that takes it (a button, a clip acting as one, a text field); a press
+    // anywhere else may drag a zoomed view. Engines without buttons say no.
+    virtual bool takesPressAt(QPointF position, const QRectF& area)
+    {
+        (void)position, (void)area;
+        return false;
+    }
+    // How finely the movie is drawn; its scripts may change it too. What is
+    // set here is also the quality the next movie opened starts at.
     virtual engine::timeline::Quality quality() const { return engine::timeline::Quality::High; }
     virtual void setQuality(engine::timeline::Quality quality) { (void)quality; }
     // Whether the movie goes round from its last frame or stops there.

@@ -10,8 +10,6 @@ using engine::timeline::Quality;
 
 // Each step of Zoom In and Zoom Out doubles or halves the view.
 constexpr double kZoomStep = 2.0;
-// A zoom this close to 1 is the whole view.
-constexpr double kWholeViewZoom = 1.0 + 1e-9;
 
 } // namespace
 
@@ -105,7 +103,7 @@ void MovieMenu::rebuild(MovieEngine& engine, QPointF position, const QRectF& are
 
 void MovieMenu::addZoom(MovieEngine& engine, QPointF position, const QRectF& area)
 {
-    const bool zoomed = engine.zoom() > kWholeViewZoom;
+    const bool zoomed = engine.zoomed();
     auto zoomBy = [this, &engine, position, area](double factor) {
         engine.zoomAbout(position, area, factor);
         changed_();

@@ -57,6 +57,7 @@ void SwfMovieEngine::load(const QString& path)
     options.diagnostics = &diagnostics_;
     options.events = mixer_.get();
     options.mediaSound = mixer_.get();
+    options.quality = startQuality_;
     options.scripts =
         std::make_unique<engine::script::VmScriptHost>(*scripts_, diagnostics_, engine::script::limitsOf(*movie));
     stage_ = std::make_unique<engine::Stage>(std::move(movie), std::move(options));
@@ -290,6 +291,23 @@ void SwfMovieEngine::menuItemChosen(int id)
 void SwfMovieEngine::zoomAbout(QPointF position, const QRectF& area, double factor)
 {
     stage().zoomAbout(position, area, factor);
+    // Zooming out of a view panned to one side may uncover what lies past
+    // the movie's edge: a pan of nothing brings the movie back.
+    stage().panBy({}, area, static_cast<ScaleMode>(scaleMode_));
+}
+
+void SwfMovieEngine::panBy(QPointF delta, const QRectF& area)
+{
+    if (stage_)
+        stage_->panBy(delta, area, static_cast<ScaleMode>(scaleMode_));
+}
+
+bool SwfMovieEngine::takesPressAt(QPointF position, const QRectF& area)
+{
+    if (!stage_)
+        return false;
+    const std::optional<QPointF> stagePoint = stage_->stagePointAt(position, area, static_cast<ScaleMode>(scaleMode_));
+    return stagePoint && stage_->takesPressAt(*stagePoint);
 }
 
 void SwfMovieEngine::resetZoom()
@@ -304,12 +322,14 @@ double SwfMovieEngine::zoom() const
 
 engine::timeline::Quality SwfMovieEngine::quality() const
 {
-    return stage_ ? stage_->quality() : engine::timeline::Quality::High;
+    return stage_ ? stage_->quality() : startQuality_;
 }
 
 void SwfMovieEngine::setQuality(engine::timeline::Quality quality)
 {
-    stage().setQuality(quality);
+    startQuality_ = quality;
+    if (stage_)
+        stage_->setQuality(quality);
 }
 
 bool SwfMovieEngine::isLooping() const

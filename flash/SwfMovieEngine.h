@@ -55,6 +55,8 @@ public:
     void zoomAbout(QPointF position, const QRectF& area, double factor) override;
     void resetZoom() override;
     double zoom() const override;
+    void panBy(QPointF delta, const QRectF& area) override;
+    bool takesPressAt(QPointF position, const QRectF& area) override;
     engine::timeline::Quality quality() const override;
     void setQuality(engine::timeline::Quality quality) override;
     bool isLooping() const override;
@@ -79,6 +81,8 @@ private:
     // wakes us then, so frames neither drift nor bunch up.
     QTimer wakeUp_;
     int scaleMode_ = 0;
+    // The quality the next movie starts at.
+    engine::timeline::Quality startQuality_ = engine::timeline::Quality::High;
     std::function<void()> listener_;
 };
 

@@ -183,7 +183,9 @@ void TShockwaveFlash::setEngine(std::unique_ptr<florvane::flash::MovieEngine> en
     if (menu_)
         menu_->clear();
     engine_ = std::move(engine);
+    applyQuality();
     loaded_ = false;
+    panFrom_.reset();
     notice_.clear();
     engine_->setFrameListener([this] {
         updateChanged();
@@ -201,6 +203,7 @@ void TShockwaveFlash::SetMovie(const QString& path)
 {
     movie_ = path;
     loaded_ = false;
+    panFrom_.reset();
     notice_.clear();
     try {
         engine_->load(path);
@@ -270,6 +273,27 @@ void TShockwaveFlash::setScale(const QString& scale)
     }
 }
 
+void TShockwaveFlash::setQuality(const QString& quality)
+{
+    quality_ = quality;
+    applyQuality();
+    update();
+}
+
+void TShockwaveFlash::applyQuality()
+{
+    using engine::timeline::Quality;
+    static constexpr std::pair<const char*, Quality> names[] = {
+        {"Low", Quality::Low},   {"AutoLow", Quality::Low},   {"Medium", Quality::Medium},
+        {"High", Quality::High}, {"AutoHigh", Quality::High}, {"Best", Quality::Best}};
+    for (const auto& [name, level] : names) {
+        if (quality_.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+            engine_->setQuality(level);
+            return;
+        }
+    }
+}
+
 QSize TShockwaveFlash::sizeHint() const
 {
     return {550, 400};
@@ -318,6 +342,8 @@ void TShockwaveFlash::updateCursor()
     // Buttons come and go with the frames under a pointer that stays put.
     if (loaded_ && engine_->pointerHidden())
         setCursor(Qt::BlankCursor);
+    else if (loaded_ && panFrom_)
+        setCursor(Qt::ClosedHandCursor);
     else if (loaded_ && engine_->pointerOverButton())
         setCursor(Qt::PointingHandCursor);
     else
@@ -326,21 +352,33 @@ void TShockwaveFlash::updateCursor()
 
 void TShockwaveFlash::mouseMoveEvent(QMouseEvent* event)
 {
+    if (panFrom_ && loaded_) {
+        engine_->panBy(event->position() - *panFrom_, QRectF(rect()));
+        panFrom_ = event->position();
+        updateChanged();
+    }
     forwardPointer(florvane::flash::MovieEngine::Pointer::Move, event);
     QWidget::mouseMoveEvent(event);
 }
 
 void TShockwaveFlash::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
+        // A press on nothing of the movie's drags a zoomed view; the movie
+        // hears the press all the same (its mouse listeners do).
+        if (loaded_ && engine_->zoomed() && !engine_->takesPressAt(event->position(), QRectF(rect())))
+            panFrom_ = event->position();
         forwardPointer(florvane::flash::MovieEngine::Pointer::Press, event);
+    }
     QWidget::mousePressEvent(event);
 }
 
 void TShockwaveFlash::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
+        panFrom_.reset();
         forwardPointer(florvane::flash::MovieEngine::Pointer::Release, event);
+    }
     QWidget::mouseReleaseEvent(event);
 }
 

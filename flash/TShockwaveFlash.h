@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace florvane::flash {
 class MovieMenu;
@@ -63,7 +64,10 @@ public:
     QString networkAccess() const { return networkAccess_; }
     QString fullScreenAllowed() const { return fullScreenAllowed_; }
     void setWindowMode(const QString& mode) { windowMode_ = mode; }
-    void setQuality(const QString& quality) { quality_ = quality; }
+    // "Low", "Medium", "High", "Best", "AutoLow" or "AutoHigh": the quality
+    // the movie starts at (the automatic ones start at their level). Other
+    // names leave the quality as it is.
+    void setQuality(const QString& quality);
     // "ShowAll", "NoBorder", "ExactFit" or "NoScale": the scale mode the
     // control starts with. Other names leave the mode as it is.
     void setScale(const QString& scale);
@@ -101,6 +105,8 @@ private:
     void updateTextInput();
     // Repaints only where the movie's picture changed.
     void updateChanged();
+    // Hands the engine the quality the control's settings name, if they do.
+    void applyQuality();
 
     std::unique_ptr<florvane::flash::MovieEngine> engine_;
     bool loaded_ = false;
@@ -111,6 +117,9 @@ private:
     // Eighths of a degree the wheel turned short of a whole notch: fine
     // wheels and touchpads send a notch in pieces.
     int wheelRest_ = 0;
+    // Where the pointer was while the viewer drags a zoomed view; empty
+    // when no drag is on.
+    std::optional<QPointF> panFrom_;
 
     QString windowMode_;
     QString quality_;

@@ -93,13 +93,14 @@ QRectF placedBitmapRect(const model::Bitmap& bitmap, RenderCache& cache)
 }
 
 void paintPlacedBitmap(QPainter& painter, const model::Bitmap& bitmap, const QTransform& toDevice,
-                       const model::ColorTransform& cx, RenderCache& cache)
+                       const model::ColorTransform& cx, RenderCache& cache, bool smoothing)
 {
     const auto [image, opacity] = imageFor(bitmap, cx, cache);
     if (image.isNull())
         return;
     painter.save();
     painter.setOpacity(painter.opacity() * opacity);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smoothing);
     painter.setTransform(QTransform::fromScale(20, 20) * toDevice);
     painter.drawImage(QPointF(0, 0), image);
     painter.restore();

@@ -22,9 +22,9 @@ void paintBitmapFill(QPainter& painter, const QPainterPath& path, const model::B
                      bool smoothing = true);
 
 // A bitmap placed on a timeline by itself: its own rectangle, one pixel per
-// twenty twips, from the origin.
+// twenty twips, from the origin; smoothed when 'smoothing' says so.
 void paintPlacedBitmap(QPainter& painter, const model::Bitmap& bitmap, const QTransform& toDevice,
-                       const model::ColorTransform& cx, RenderCache& cache);
+                       const model::ColorTransform& cx, RenderCache& cache, bool smoothing);
 
 // The rectangle a placed bitmap covers, in its own twips.
 QRectF placedBitmapRect(const model::Bitmap& bitmap, RenderCache& cache);

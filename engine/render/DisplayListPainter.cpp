@@ -418,7 +418,8 @@ void DisplayListPainter::paintContent(const timeline::Instance& instance, const 
     case model::CharacterKind::Bitmap: {
         const auto& bitmap = static_cast<const model::Bitmap&>(*instance.character);
         if (instanceToDevice.mapRect(placedBitmapRect(bitmap, m_cache)).intersects(m_visible))
-            paintPlacedBitmap(m_painter, bitmap, instanceToDevice, cx, m_cache);
+            paintPlacedBitmap(m_painter, bitmap, instanceToDevice, cx, m_cache,
+                              m_smoothBitmaps && instance.runtime.smoothBitmap);
         break;
     }
     case model::CharacterKind::Text: {

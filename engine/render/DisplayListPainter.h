@@ -47,6 +47,9 @@ public:
     // Off scales every bitmap and video picture without smoothing, whatever
     // the movie asks (a lower drawing quality).
     void setSmoothBitmaps(bool on) { m_smoothBitmaps = on; }
+    // Off draws everything as it is and keeps no pictures of still content:
+    // for one-off drawings, whose pictures would push out the frames' own.
+    void setKeepStill(bool on) { m_keepStill = on; }
     // See RenderOptions::caretShown.
     void setCaretShown(bool shown) { m_caretShown = shown; }
 

@@ -428,7 +428,8 @@ void DisplayBinding::construct(Object* clip, const timeline::Instance& instance)
     }
 }
 
-void DisplayBinding::attachBitmap(Object* clip, timeline::Depth depth, std::shared_ptr<timeline::BitmapPixels> pixels)
+void DisplayBinding::attachBitmap(Object* clip, timeline::Depth depth, std::shared_ptr<timeline::BitmapPixels> pixels,
+                                  bool smoothing)
 {
     std::optional<Clip> where = resolve(clip);
     if (!where || !where->state || !pixels)
@@ -437,6 +438,7 @@ void DisplayBinding::attachBitmap(Object* clip, timeline::Depth depth, std::shar
         driver_->instantiate(0, where->level, model::Placement{}, timeline::snapshotOf(*pixels));
     if (!made)
         return;
+    made->runtime.smoothBitmap = smoothing;
     const std::uint32_t serial = made->serial;
     const std::uint64_t version = pixels->version;
     insert(clip, depth, std::move(*made));

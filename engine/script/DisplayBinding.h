@@ -40,6 +40,7 @@ class TimelineDriver;
 struct Instance;
 struct TimelineState;
 class Drawing;
+class ObjectPictures;
 struct LoadedMovie;
 struct BitmapPixels;
 }
@@ -207,11 +208,18 @@ public:
     void buttonTransition(const timeline::Instance& button, std::uint16_t condition);
 
     // attachBitmap: shows the pixels at 'depth' of 'clip', replacing what
-    // is there; what scripts change in them shows from the end of the step.
-    void attachBitmap(Object* clip, timeline::Depth depth, std::shared_ptr<timeline::BitmapPixels> pixels);
+    // is there, smoothed as they are scaled if 'smoothing'; what scripts
+    // change in them shows from the end of the step.
+    void attachBitmap(Object* clip, timeline::Depth depth, std::shared_ptr<timeline::BitmapPixels> pixels,
+                      bool smoothing);
 
     // setMask: 'mask' (null: none) masks 'clip' and is no longer drawn.
     void setMask(Object* clip, Object* mask);
+
+    // Draws objects into script pixels (BitmapData.draw); null until the
+    // stage gives it.
+    void setPictures(const timeline::ObjectPictures* pictures) { pictures_ = pictures; }
+    const timeline::ObjectPictures* pictures() const { return pictures_; }
 
     // What the drawing methods drew on the root.
     std::shared_ptr<const timeline::Drawing>& rootDrawing() { return rootDrawing_; }
@@ -348,6 +356,7 @@ private:
     bool pointerHidden_ = false;
     StageView stageView_;
     std::shared_ptr<const timeline::Drawing> rootDrawing_;
+    const timeline::ObjectPictures* pictures_ = nullptr;
     std::optional<Drag> drag_;
     std::unordered_map<std::uint32_t, std::string> dropTargets_; // by serial
     struct BoundClass {

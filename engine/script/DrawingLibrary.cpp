@@ -4,6 +4,7 @@
 
 #include "Builtins.h"
 #include "DisplayBinding.h"
+#include "DisplayValues.h"
 #include "Vm.h"
 #include "timeline/BitmapPixels.h"
 #include "timeline/Drawing.h"
@@ -200,12 +201,7 @@ Value beginBitmapFill(CallContext& c)
     model::FillStyle style;
     style.kind = model::FillKind::Bitmap;
     style.ownBitmap = timeline::snapshotOf(*bitmap->pixels);
-    const Value m = c.arg(1);
-    const QTransform toPixels = m.isObject()
-        ? QTransform(field(c, m, "a"), field(c, m, "b"), field(c, m, "c"), field(c, m, "d"), field(c, m, "tx"),
-                     field(c, m, "ty"))
-        : QTransform();
-    style.matrix = toPixels * QTransform::fromScale(kTwipsPerPixel, kTwipsPerPixel);
+    style.matrix = matrixOf(c.vm, c.arg(1)) * QTransform::fromScale(kTwipsPerPixel, kTwipsPerPixel);
     style.bitmapRepeats = c.arg(2).isUndefined() || c.vm.toBoolean(c.arg(2));
     style.bitmapSmoothed = c.vm.toBoolean(c.arg(3));
     return draw(c, [&](timeline::Drawing& d) { d.beginFill(style); });

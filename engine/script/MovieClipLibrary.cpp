@@ -393,14 +393,15 @@ Value createEmptyMovieClip(CallContext& c)
     return makeChild(c, c.thisObject(), 0, display->emptyClip(), c.vm.toString(c.arg(0)), c.arg(1), Value());
 }
 
-// attachBitmap(bitmapData, depth): shows a BitmapData in the clip.
+// attachBitmap(bitmapData, depth, pixelSnapping, smoothing): shows a
+// BitmapData in the clip, smoothed only when asked.
 Value attachBitmap(CallContext& c)
 {
     DisplayBinding* display = c.vm.display();
     Object* bitmap = c.arg(0).asObject();
     std::optional<timeline::Depth> depth = placementDepth(c.vm.toNumber(c.arg(1)));
     if (display && display->attached() && bitmap && bitmap->pixels && depth)
-        display->attachBitmap(c.thisObject(), *depth, bitmap->pixels);
+        display->attachBitmap(c.thisObject(), *depth, bitmap->pixels, c.vm.toBoolean(c.arg(3)));
     return {};
 }
 

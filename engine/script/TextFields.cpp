@@ -382,17 +382,31 @@ bool TextFields::takesTab() const
 
 // ---- viewer input
 
-bool TextFields::followLink(Object* field, const timeline::Instance& instance, QPointF stagePoint)
+QString TextFields::linkAt(Object* field, const timeline::Instance& instance, QPointF stagePoint)
 {
     std::optional<QTransform> toStage = display_.toStage(field);
-    std::optional<DisplayBinding::Clip> clip = display_.resolve(field);
-    if (!metrics_ || !toStage || !clip)
-        return false;
+    if (!metrics_ || !toStage)
+        return {};
     const timeline::FieldState s = timeline::fieldStateOf(instance);
     const int at = metrics_->characterAt(s, toStage->inverted().map(stagePoint));
-    if (at < 0)
+    return at < 0 ? QString() : s.content->formatAt(at, {}).url;
+}
+
+bool TextFields::takesPressAt(QPointF stagePoint)
+{
+    Object* hit = display_.fieldAt(stagePoint);
+    std::optional<DisplayBinding::Clip> clip = hit ? display_.resolve(hit) : std::nullopt;
+    if (!clip || !clip->instance)
         return false;
-    const QString url = s.content->formatAt(at, {}).url;
+    return focusable(*clip->instance, false) || !linkAt(hit, *clip->instance, stagePoint).isEmpty();
+}
+
+bool TextFields::followLink(Object* field, const timeline::Instance& instance, QPointF stagePoint)
+{
+    std::optional<DisplayBinding::Clip> clip = display_.resolve(field);
+    if (!clip)
+        return false;
+    const QString url = linkAt(field, instance, stagePoint);
     if (url.isEmpty())
         return false;
     static const QString scriptCall = QStringLiteral("asfunction:");

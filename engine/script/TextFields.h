@@ -82,6 +82,9 @@ public:
     bool setFocus(Object* field);
     void forget(Object* object);
 
+    // Whether a press at the point lands on a field that takes it: one the
+    // viewer can click into, or a link.
+    bool takesPressAt(QPointF stagePoint);
     // Viewer input; each returns whether a field took it.
     bool pointerDown(QPointF stagePoint);
     void pointerMove(QPointF stagePoint);
@@ -115,6 +118,8 @@ private:
     // A click on a link: "asfunction:name,argument" calls the function of
     // the field's timeline, anything else goes where getURL goes.
     bool followLink(Object* field, const timeline::Instance& instance, QPointF stagePoint);
+    // The address of the link under a stage point of a field; empty for none.
+    QString linkAt(Object* field, const timeline::Instance& instance, QPointF stagePoint);
 
     Vm& vm_;
     DisplayBinding& display_;

@@ -132,6 +132,13 @@ void VmScriptHost::setFieldMetrics(const timeline::FieldMetrics* metrics)
     display_.fields().setMetrics(metrics);
 }
 
+bool VmScriptHost::takesPressAt(QPointF stagePoint)
+{
+    if (!display_.attached())
+        return false;
+    return display_.buttonAt(stagePoint) || display_.fields().takesPressAt(stagePoint);
+}
+
 bool VmScriptHost::textFocused() const
 {
     return display_.fields().focusedTakesText();

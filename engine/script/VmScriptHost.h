@@ -38,7 +38,9 @@ public:
     void tickStarting() override;
     void input(const timeline::ScriptInput& event) override;
     bool pointerOverButton() const override { return display_.pointerOverButton(); }
+    bool takesPressAt(QPointF stagePoint) override;
     void setFieldMetrics(const timeline::FieldMetrics* metrics) override;
+    void setObjectPictures(const timeline::ObjectPictures* pictures) override { display_.setPictures(pictures); }
     bool textFocused() const override;
     std::optional<QRectF> textCaret() const override;
     bool takesTab() const override;

@@ -4,6 +4,7 @@
 
 #include "render/Damage.h"
 #include "render/FieldMeasurer.h"
+#include "render/PicturePainter.h"
 #include "render/RenderCache.h"
 #include "script/VmScriptHost.h"
 #include "timeline/DisplayList.h"
@@ -48,6 +49,10 @@ Stage::Stage(std::shared_ptr<const model::Movie> movie, StageOptions options)
 {
     m_cache->setVideoSource(std::make_unique<VideoPicturesSource>(m_options.diagnostics, *m_files));
     m_scripts->setFieldMetrics(m_fieldMetrics.get());
+    m_pictures = std::make_unique<render::PicturePainter>([this]() -> const model::Movie& { return this->movie(); },
+                                                          [this]() -> render::RenderCache& { return cache(); });
+    m_scripts->setObjectPictures(m_pictures.get());
+    m_scripts->setQuality(m_options.quality);
     m_clock.setFrameRate(movie->frameRate);
     // Before the player exists: its first frame's scripts may already play
     // sound or video.
@@ -147,6 +152,29 @@ void Stage::zoomAbout(QPointF areaPoint, const QRectF& area, double factor)
     // A little slack keeps rounding from leaving the view a hair off its fit.
     constexpr double kFitSlack = 1e-9;
     m_zoom = zoomed.m11() <= 1.0 + kFitSlack ? QTransform() : zoomed;
+}
+
+void Stage::panBy(QPointF delta, const QRectF& area, render::ScaleMode mode)
+{
+    if (m_zoom.isIdentity())
+        return;
+    const QRectF local(QPointF(0, 0), area.size());
+    const QRectF placed = render::stageTransform(movie().stage, area.size(), mode, viewAlign()).mapRect(movie().stage);
+    const QRectF covered = placed.intersected(local);
+    QTransform moved = m_zoom * QTransform::fromTranslate(delta.x(), delta.y());
+    const QRectF zoomed = moved.mapRect(placed);
+    // The zoomed movie is at least as large as what it covered, so at most
+    // one side of each axis can come short.
+    auto pull = [](double low, double high, double coverLow, double coverHigh) {
+        if (low > coverLow)
+            return coverLow - low;
+        if (high < coverHigh)
+            return coverHigh - high;
+        return 0.0;
+    };
+    moved *= QTransform::fromTranslate(pull(zoomed.left(), zoomed.right(), covered.left(), covered.right()),
+                                       pull(zoomed.top(), zoomed.bottom(), covered.top(), covered.bottom()));
+    m_zoom = moved;
 }
 
 render::RenderOptions Stage::stageOptions(const render::RenderOptions& options) const

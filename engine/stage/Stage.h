@@ -34,6 +34,7 @@ class FrameEventSink;
 namespace engine::render {
 class RenderCache;
 class FieldMeasurer;
+class PicturePainter;
 }
 namespace engine::script {
 class VmHost;
@@ -58,6 +59,9 @@ struct StageOptions {
     // Plays the sound of video files that scripts play, and is their clock
     // while it is heard; may be null (silent, timed by the ticks). Not owned.
     timeline::MediaSoundSink* mediaSound = nullptr;
+    // The drawing quality the movie starts at, before its first frame's
+    // scripts read or change it.
+    timeline::Quality quality = timeline::Quality::High;
 };
 
 class Stage {
@@ -119,6 +123,9 @@ public:
     bool pointerDoubleClick(QPointF stagePoint) { return m_player->pointerDoubleClick(stagePoint); }
     bool pointerWheel(QPointF stagePoint, int notches) { return m_player->pointerWheel(stagePoint, notches); }
     bool pointerOverButton() const { return m_player->pointerOverButton(); }
+    // Whether a press at 'stagePoint' would land on a button, a clip acting
+    // as one or a text field the viewer can click into.
+    bool takesPressAt(QPointF stagePoint) { return m_player->takesPressAt(stagePoint); }
     // Whether the movie's scripts hid the pointer over it.
     bool pointerHidden() const { return m_scripts->pointerHidden(); }
 
@@ -139,6 +146,11 @@ public:
     void zoomAbout(QPointF areaPoint, const QRectF& area, double factor);
     void resetZoom() { m_zoom = QTransform(); }
     double zoom() const { return m_zoom.m11(); }
+    // Moves the zoomed view by 'delta' pixels of 'area', as far as it goes
+    // while the movie still covers all of the area it covers at the whole
+    // view: the view never leaves the movie's edges. A delta of nothing
+    // pulls back a view that a zoom out left past them.
+    void panBy(QPointF delta, const QRectF& area, render::ScaleMode mode);
 
     // The drawing quality: the viewer's or the scripts' choice, whichever
     // came last (scripts read it as _quality).
@@ -238,6 +250,7 @@ private:
     // objects: once the player lets go of a movie it starts afresh.
     render::RenderCache& cache() const;
     mutable std::uint64_t m_cacheReleased = 0;
+    std::unique_ptr<render::PicturePainter> m_pictures; // draws for BitmapData.draw
     std::unique_ptr<timeline::MoviePlayer> m_player;
     timeline::FrameClock m_clock;
     std::optional<Clock::time_point> m_lastTick; // video files follow the wall clock from here

@@ -37,6 +37,11 @@ public:
     // for that key run them, wherever the pointer is.
     bool keyPress(TimelineState& root, const model::Timeline& rootTimeline, TimelineDriver& driver, int typed);
 
+    // Whether a button's hit area lies under 'point', wherever the pointer is.
+    bool buttonAt(const TimelineState& root, const TimelineDriver& driver, QPointF point) const
+    {
+        return hitTest(root, driver, point).has_value();
+    }
     // Whether the pointer was over a button at the last event.
     bool overButton() const { return m_hovered.has_value(); }
     // Whether that button shows the hand (scripts may turn it off).

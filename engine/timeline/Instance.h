@@ -40,6 +40,9 @@ struct InstanceRuntime {
     // whether this object masks another, so is not drawn itself.
     std::uint32_t maskSerial = 0;
     bool scriptMask = false;
+    // A bitmap shown by itself is smoothed as it is scaled or turned (as far
+    // as the drawing quality allows); attachBitmap turns it off unless asked.
+    bool smoothBitmap = true;
 
     friend bool operator==(const InstanceRuntime&, const InstanceRuntime&) = default;
 };

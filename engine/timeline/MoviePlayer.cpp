@@ -221,6 +221,12 @@ bool MoviePlayer::pointerOverButton() const
         || (d->hosts.scripts && d->hosts.scripts->pointerOverButton());
 }
 
+bool MoviePlayer::takesPressAt(QPointF stagePoint)
+{
+    return d->buttons.buttonAt(d->root, d->driver, stagePoint)
+        || (d->hosts.scripts && d->hosts.scripts->takesPressAt(stagePoint));
+}
+
 void MoviePlayer::scriptInput(const ScriptInput& event)
 {
     if (!d->hosts.scripts)

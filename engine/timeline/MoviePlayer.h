@@ -70,6 +70,9 @@ public:
     bool pointerWheel(QPointF stagePoint, int notches);
     // Whether the pointer is over a button (a pointing hand shows it).
     bool pointerOverButton() const;
+    // Whether a press at 'stagePoint' would land on a button, a clip acting
+    // as one or a text field; elsewhere the viewer may drag the view.
+    bool takesPressAt(QPointF stagePoint);
     // A key went down or up; scripts hear it (key codes as scripts see them,
     // KeyModifier bits), and a focused text field edits with it.
     void keyEvent(int keyCode, bool down, int modifiers = 0);

@@ -30,6 +30,7 @@ struct TimelineState;
 class SoundControl;
 class TimelineDriver;
 class FieldMetrics;
+class ObjectPictures;
 class Drawing;
 
 // What a script may do to the timeline it runs against (the root or a
@@ -124,9 +125,16 @@ public:
     virtual void input(const ScriptInput& event) { (void)event; }
     // Whether the pointer is over a clip that acts as a button.
     virtual bool pointerOverButton() const { return false; }
+    // Whether a press at a stage point would land on something of the
+    // scripts' that takes it: a clip acting as a button or a text field the
+    // viewer can click into.
+    virtual bool takesPressAt(QPointF stagePoint) { (void)stagePoint; return false; }
     // Lays out text fields for scripts and clicks; given once by the stage,
     // outliving the host's use of it.
     virtual void setFieldMetrics(const FieldMetrics* metrics) { (void)metrics; }
+    // Draws objects into script pixels (BitmapData.draw); given once by the
+    // stage, outliving the host's use of it.
+    virtual void setObjectPictures(const ObjectPictures* pictures) { (void)pictures; }
     // A text field has the focus and takes typed text; where its caret is,
     // in stage twips.
     virtual bool textFocused() const { return false; }

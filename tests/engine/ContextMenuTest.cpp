@@ -380,6 +380,106 @@ TEST(ViewerZoom, ZoomKeepsThePointUnderThePointerAndNeverGoesBelowTheWholeView)
                   * QTransform::fromTranslate(area.x(), area.y()));
 }
 
+// A drag of the zoomed view moves it as far as it goes while the movie still
+// covers what it covered at the whole view. The stage is 200x100 px in an
+// area of 400x300 px; the view is zoomed twice about the area's middle.
+struct PanCase {
+    const char* name;
+    ScaleMode mode;
+    QPointF delta;
+    QPointF stageCorner; // where the stage's top left lands after, in the area
+};
+
+class ViewerPan : public testing::TestWithParam<PanCase> {};
+
+TEST_P(ViewerPan, TheViewStopsAtTheMoviesEdges)
+{
+    const PanCase& c = GetParam();
+    ScriptedStage s(menuMovie(""));
+    const QRectF area(10, 20, 400, 300);
+    s.stage->zoomAbout(area.center(), area, 2);
+    s.stage->panBy(c.delta, area, c.mode);
+    const QPointF corner = s.stage->viewTransform(area, c.mode).map(QPointF(0, 0)) - area.topLeft();
+    EXPECT_NEAR(corner.x(), c.stageCorner.x(), 1e-6);
+    EXPECT_NEAR(corner.y(), c.stageCorner.y(), 1e-6);
+    EXPECT_DOUBLE_EQ(s.stage->zoom(), 2) << "panning keeps the zoom";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stage, ViewerPan,
+    testing::Values(
+        // Show all: the stage fills 400x200 at y 50, zoomed to 800x400 at -200,-50.
+        PanCase{"ShowAllWithinReach", ScaleMode::ShowAll, {30, -20}, {-170, -70}},
+        PanCase{"ShowAllStopsAtTheLeftEdge", ScaleMode::ShowAll, {1000, 0}, {0, -50}},
+        PanCase{"ShowAllStopsAtTheRightAndBottomEdges", ScaleMode::ShowAll, {-1000, -1000}, {-400, -150}},
+        PanCase{"ShowAllStopsAtTheTopEdgeOfTheLetterbox", ScaleMode::ShowAll, {0, 1000}, {-200, 50}},
+        // No border: 600x300 at -100,0 shows all the area; zoomed 1200x600 at -400,-150.
+        PanCase{"NoBorderReachesWhatTheCropHid", ScaleMode::NoBorder, {1000, 1000}, {0, 0}},
+        // Actual size: 200x100 at 100,100; zoomed 400x200 at 0,50.
+        PanCase{"NoScaleStopsAtTheStagesLeftEdge", ScaleMode::NoScale, {1000, 0}, {100, 50}},
+        PanCase{"NoScaleStopsAtTheStagesBottomEdge", ScaleMode::NoScale, {0, -1000}, {0, 0}}),
+    [](const testing::TestParamInfo<PanCase>& info) { return std::string(info.param.name); });
+
+TEST(ViewerPan, TheWholeViewDoesNotMove)
+{
+    ScriptedStage s(menuMovie(""));
+    const QRectF area(0, 0, 400, 200);
+    const QTransform whole = s.stage->viewTransform(area, ScaleMode::ShowAll);
+    s.stage->panBy({50, 50}, area, ScaleMode::ShowAll);
+    EXPECT_EQ(s.stage->viewTransform(area, ScaleMode::ShowAll), whole);
+}
+
+// Whether a press lands on something that takes it, or may drag the view:
+// the root's script gives clip "a" (over kOverClip) a handler or covers the
+// point with a text field.
+struct PressCase {
+    const char* name;
+    std::string script;
+    bool taken;
+};
+
+class PressTaking : public testing::TestWithParam<PressCase> {};
+
+TEST_P(PressTaking, OnlyWhatActsOnAPressTakesIt)
+{
+    const PressCase& c = GetParam();
+    ScriptedStage s(menuMovie(c.script));
+    EXPECT_EQ(s.stage->takesPressAt(kOverClip), c.taken);
+    EXPECT_FALSE(s.stage->takesPressAt(kBesideClip)) << "nothing lies there";
+}
+
+// A 30x20 px field at 100,50 px over the clip.
+const std::string kField = "push 20, 30, 50, 100, 9, \"f\", 6, \"_root\"; getVariable; "
+                           "push \"createTextField\"; callMethod; pop; ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Stage, PressTaking,
+    testing::Values(
+        PressCase{"PlainClip", "", false},
+        PressCase{"ClipWithOnRelease",
+                  "function f() { } push \"a\"; getVariable; push \"onRelease\", \"f\"; getVariable; setMember", true},
+        PressCase{"SelectableField", kField, true},
+        PressCase{"FieldThatCannotBeSelected",
+                  kField + "push \"f\"; getVariable; push \"selectable\", false; setMember", false},
+        PressCase{"InputField", kField + "push \"f\"; getVariable; push \"selectable\", false; setMember; "
+                                         "push \"f\"; getVariable; push \"type\", \"input\"; setMember",
+                  true}),
+    [](const testing::TestParamInfo<PressCase>& info) { return std::string(info.param.name); });
+
+TEST(StartingQuality, TheFirstFramesScriptsReadTheQualityTheStageStartsAt)
+{
+    MovieBuilder b;
+    b.setRoot({{script("push \"_quality\"; getVariable; trace; push \"_quality\", \"MEDIUM\"; setVariable")}});
+    TraceLog log;
+    DiagnosticLog diagnostics;
+    engine::StageOptions options;
+    options.scripts = std::make_unique<engine::script::VmScriptHost>(log, diagnostics);
+    options.quality = Quality::Low;
+    engine::Stage stage(b.build(), std::move(options));
+    EXPECT_EQ(log.joined(), "LOW");
+    EXPECT_EQ(stage.quality(), Quality::Medium) << "the scripts still change it";
+}
+
 TEST(ViewerLoop, WithoutLoopingTheRootStopsOnItsLastFrame)
 {
     MovieBuilder b;

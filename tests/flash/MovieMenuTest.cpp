@@ -1,5 +1,6 @@
 // The movie's right-click menu on the movie control: which entries show and
-// act, zoom about the clicked point (buttons still hit), quality, playback
+// act, zoom about the clicked point (buttons still hit) and dragging the
+// zoomed view, quality, playback
 // on the root timeline, the movie's own items, and the scale mode a script
 // asks for.
 #include "ActionAssembler.h"
@@ -168,6 +169,21 @@ protected:
         return control.cursor().shape() == Qt::PointingHandCursor;
     }
 
+    // Drags with the left button from 'from' through 'via' to 'to'.
+    void drag(QPoint from, QPoint via, QPoint to)
+    {
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, via, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    }
+
+    void send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
+    {
+        QMouseEvent event(type, QPointF(at), control.mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(&control, &event);
+    }
+
     QTemporaryDir dir;
     TShockwaveFlash control;
 };
@@ -231,6 +247,38 @@ TEST_F(MovieMenuTest, ZoomInKeepsTheClickedPointAndButtonsStillHit)
     EXPECT_EQ(control.grab().toImage(), whole) << "one step out of one step in is the whole view";
 }
 
+TEST_F(MovieMenuTest, DraggingOnNothingPansTheZoomedViewUpToTheMoviesEdge)
+{
+    open();
+    const QImage whole = control.grab().toImage();
+    drag({200, 100}, {250, 120}, {300, 150});
+    EXPECT_EQ(control.grab().toImage(), whole) << "the whole view does not move";
+
+    // Twice about the middle: stage 0,0 lands at widget -200,-100 and the
+    // button covers widget 0..160 both ways.
+    choose({200, 100}, QStringLiteral("Zoom In"));
+    ASSERT_FALSE(overButton({210, 110}));
+    drag({200, 100}, {700, 600}, {1200, 1100});
+    // The stage's top left corner stops at the widget's: the button now
+    // covers widget 200..360 x 100..260.
+    EXPECT_TRUE(overButton({210, 110}));
+    EXPECT_FALSE(overButton({190, 110}));
+
+    // A press on the button is the button's: the view stays and the
+    // release over it plays the movie.
+    drag({300, 150}, {100, 50}, {300, 150});
+    EXPECT_TRUE(overButton({210, 110}));
+    EXPECT_FALSE(overButton({190, 110}));
+    EXPECT_TRUE(control.engine().isPlaying());
+
+    // Zooming out about the far corner would uncover what lies left of the
+    // stage; the view comes back to the movie's edge.
+    choose({0, 0}, QStringLiteral("Zoom In"));
+    choose({399, 199}, QStringLiteral("Zoom Out"));
+    EXPECT_TRUE(overButton({210, 110}));
+    EXPECT_FALSE(overButton({190, 110}));
+}
+
 TEST_F(MovieMenuTest, QualityLowDrawsWithoutAntialiasing)
 {
     open();
@@ -245,6 +293,23 @@ TEST_F(MovieMenuTest, QualityLowDrawsWithoutAntialiasing)
     control.movieMenu()->hide();
     choose({20, 20}, QStringLiteral("High"));
     EXPECT_EQ(colourCount(control.grab(around).toImage()), high);
+}
+
+TEST_F(MovieMenuTest, TheControlsQualitySettingIsWhereTheMovieStarts)
+{
+    const QRect around(250, 50, 100, 100);
+    control.setQuality(QStringLiteral("autolow"));
+    open();
+    EXPECT_EQ(control.engine().quality(), engine::timeline::Quality::Low);
+    EXPECT_EQ(colourCount(control.grab(around).toImage()), 2u) << "drawn without antialiasing from the start";
+    EXPECT_EQ(layout(entry(rightClick({20, 20}), QStringLiteral("Quality"))->menu()), "Low[x]|Medium[ ]|High[ ]");
+    control.movieMenu()->hide();
+
+    control.setQuality(QStringLiteral("Ultra"));
+    EXPECT_EQ(control.engine().quality(), engine::timeline::Quality::Low) << "an unknown name changes nothing";
+    open(R"(push "_quality", "HIGH"; setVariable)");
+    EXPECT_EQ(control.engine().quality(), engine::timeline::Quality::High) << "the movie's script has the last word";
+    EXPECT_GT(colourCount(control.grab(around).toImage()), 2u);
 }
 
 TEST_F(MovieMenuTest, ShowMenuOffLeavesTheMoviesItemsAndThePlayersName)
