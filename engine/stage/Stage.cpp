@@ -49,8 +49,11 @@ Stage::Stage(std::shared_ptr<const model::Movie> movie, StageOptions options)
 {
     m_cache->setVideoSource(std::make_unique<VideoPicturesSource>(m_options.diagnostics, *m_files));
     m_scripts->setFieldMetrics(m_fieldMetrics.get());
-    m_pictures = std::make_unique<render::PicturePainter>([this]() -> const model::Movie& { return this->movie(); },
-                                                          [this]() -> render::RenderCache& { return cache(); });
+    // The first frame's scripts may draw while the player is being made;
+    // the movie given here lives at least that long.
+    m_pictures = std::make_unique<render::PicturePainter>(
+        [this, first = movie.get()]() -> const model::Movie& { return m_player ? this->movie() : *first; },
+        [this]() -> render::RenderCache& { return cache(); });
     m_scripts->setObjectPictures(m_pictures.get());
     m_scripts->setQuality(m_options.quality);
     m_clock.setFrameRate(movie->frameRate);
@@ -205,6 +208,8 @@ void Stage::render(QPainter& painter, const QRectF& area, render::ScaleMode mode
 
 render::RenderCache& Stage::cache() const
 {
+    if (!m_player)
+        return *m_cache;
     if (const std::uint64_t released = m_player->releasedMovieCount(); released != m_cacheReleased) {
         m_cache->clear();
         if (render::VideoFrameSource* video = m_cache->videoSource())
