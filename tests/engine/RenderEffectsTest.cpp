@@ -304,26 +304,34 @@ int largestDifference(const QImage& a, const QImage& b)
     return largest;
 }
 
+struct KeptPictureStep {
+    const char* what;
+    int pictures; // drawn so far
+};
+
+// Draws each step's frame with a cache kept across the steps and with a
+// fresh one, compares the two and counts the pictures kept so far, then
+// advances the movie.
+void expectKeptPictures(Stage& player, std::initializer_list<KeptPictureStep> steps)
+{
+    const QSize size(400, 200);
+    engine::render::RenderCache cache;
+    const engine::render::LayerCache& pictures = cache.layers();
+    for (const KeptPictureStep& step : steps) {
+        engine::render::RenderCache fresh;
+        EXPECT_LE(largestDifference(draw(player, size, cache), draw(player, size, fresh)), 2) << step.what;
+        EXPECT_EQ(pictures.drawCount(), step.pictures) << step.what;
+        player.advance();
+    }
+}
+
 } // namespace
 
 TEST(RenderEffects, StillCostlyContentIsKeptAndRedrawnOffTheGrid)
 {
     SwfWriter w = stillGradients();
-    auto player = playerOf(w);
-    const QSize size(400, 200);
-    engine::render::RenderCache cache;
-    const engine::render::LayerCache& pictures = cache.layers();
-    struct Step {
-        const char* what;
-        int pictures; // drawn so far
-    };
-    for (const Step& step : {Step{"first seen: drawn, not kept", 0}, Step{"held still: kept", 1},
-                             Step{"moved by whole pixels: reused", 1}, Step{"moved half a pixel: drawn afresh", 1}}) {
-        engine::render::RenderCache fresh;
-        EXPECT_LE(largestDifference(draw(*player, size, cache), draw(*player, size, fresh)), 2) << step.what;
-        EXPECT_EQ(pictures.drawCount(), step.pictures) << step.what;
-        player->advance();
-    }
+    expectKeptPictures(*playerOf(w), {{"first seen: drawn, not kept", 0}, {"held still: kept", 1},
+                                      {"moved by whole pixels: reused", 1}, {"moved half a pixel: drawn afresh", 1}});
 }
 
 // An object on a layer of its own for its blend mode keeps the picture of
@@ -341,21 +349,8 @@ TEST(RenderEffects, StillBlendedLayerIsKeptAndBlendedOverWhatIsBelowNow)
     w.place({.depth = 1, .move = true, .colorMultiply = std::array{128, 256, 256, 256}});
     w.showFrame();
     w.place3({.depth = 2, .move = true, .matrix = QTransform::fromTranslate(tw(0.25), 0)});
-    auto player = playerOf(w);
-    const QSize size(400, 200);
-    engine::render::RenderCache cache;
-    const engine::render::LayerCache& pictures = cache.layers();
-    struct Step {
-        const char* what;
-        int pictures; // drawn so far
-    };
-    for (const Step& step : {Step{"first seen: drawn, not kept", 0}, Step{"held still: kept", 1},
-                             Step{"the backdrop changed: reused", 1}, Step{"moved half a pixel: drawn afresh", 1}}) {
-        engine::render::RenderCache fresh;
-        EXPECT_LE(largestDifference(draw(*player, size, cache), draw(*player, size, fresh)), 2) << step.what;
-        EXPECT_EQ(pictures.drawCount(), step.pictures) << step.what;
-        player->advance();
-    }
+    expectKeptPictures(*playerOf(w), {{"first seen: drawn, not kept", 0}, {"held still: kept", 1},
+                                      {"the backdrop changed: reused", 1}, {"moved half a pixel: drawn afresh", 1}});
 }
 
 // Glyphs large in the view cost a fill of their own each, row by row: a
