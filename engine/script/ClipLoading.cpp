@@ -9,7 +9,12 @@
 #include "timeline/LoadedMovie.h"
 #include "timeline/TimelineDriver.h"
 
+#include <limits>
+
 namespace engine::script {
+
+static_assert(kFirstLevelDepth > kMaxMadeDepth + kScriptDepthOffset, "levels sit above every depth scripts make");
+static_assert(kFirstLevelDepth + kMaxLevel <= std::numeric_limits<timeline::Depth>::max());
 
 namespace {
 

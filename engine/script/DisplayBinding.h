@@ -54,8 +54,11 @@ class Vm;
 
 // Script depths (what getDepth() says) sit this far below placement depths.
 constexpr int kScriptDepthOffset = 16384;
-// The highest depth scripts may make or remove clips at.
+// The highest depth scripts may remove clips at.
 constexpr int kMaxScriptDepth = 1048575;
+// The highest depth scripts may make clips at: component frameworks keep
+// clips just above the removable range for good.
+constexpr int kMaxMadeDepth = 2130690045;
 
 
 class DisplayBinding {

@@ -297,7 +297,7 @@ std::optional<timeline::Depth> placementDepth(double scriptDepth)
     if (std::isnan(scriptDepth))
         return std::nullopt;
     const double depth = std::trunc(scriptDepth) + kScriptDepthOffset;
-    if (depth < 0 || depth > kMaxScriptDepth + kScriptDepthOffset)
+    if (depth < 0 || depth > kMaxMadeDepth + kScriptDepthOffset)
         return std::nullopt;
     return timeline::Depth(depth);
 }

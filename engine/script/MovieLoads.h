@@ -29,7 +29,7 @@ class Vm;
 // The first placement depth of the root's list that levels take: level N
 // sits at this depth plus N, above anything the root's timeline or its
 // scripts place.
-constexpr int kFirstLevelDepth = 0x200000;
+constexpr int kFirstLevelDepth = 0x7F000000;
 constexpr int kMaxLevel = 0xFF;
 
 // The number in "_level3" (any case); nothing for other names.

@@ -514,7 +514,7 @@ Value createTextField(CallContext& c)
         return {};
     std::optional<DisplayBinding::Clip> where = display->resolve(c.thisObject());
     const double depth = std::trunc(c.vm.toNumber(c.arg(1))) + kScriptDepthOffset;
-    if (!where || !where->state || !(depth >= 0 && depth <= kMaxScriptDepth + kScriptDepthOffset))
+    if (!where || !where->state || !(depth >= 0 && depth <= kMaxMadeDepth + kScriptDepthOffset))
         return {};
     auto field = std::make_shared<model::EditText>(0);
     const double x = c.vm.toNumber(c.arg(2)), y = c.vm.toNumber(c.arg(3));

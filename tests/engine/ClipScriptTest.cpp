@@ -248,11 +248,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "push \"deep\"; getVariable; typeOf; trace; "
                  "push 1048576, \"over\", 2, \"_root\"; getVariable; push \"createEmptyMovieClip\"; callMethod; "
                  "typeOf; trace; "
+                 "push 0, \"over\"; getVariable; push \"removeMovieClip\"; callMethod; pop; "
+                 "push \"over\"; getVariable; typeOf; trace; "
+                 "push 2130690046, \"beyond\", 2, \"_root\"; getVariable; push \"createEmptyMovieClip\"; "
+                 "callMethod; typeOf; trace; "
                  "push -16384, \"low\", 2, \"_root\"; getVariable; push \"createEmptyMovieClip\"; callMethod; "
                  "push 0; stackSwap; push \"getDepth\"; callMethod; trace; "
                  "push -16385, \"under\", 2, \"_root\"; getVariable; push \"createEmptyMovieClip\"; callMethod; "
                  "typeOf; trace",
-                 "913001\nfield\n913002\nundefined\nundefined\n-16384\nundefined"}),
+                 "913001\nfield\n913002\nundefined\nmovieclip\nmovieclip\nundefined\n-16384\nundefined"}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
