@@ -712,12 +712,18 @@ TEST(TextPainting, CaretBlinksByTheStagesClockAndDamagesOnlyItself)
 
 // ---- input methods
 
-TEST(TextInputMethod, ComposedTextShowsUnderlinedUntilCommitted)
+// An input field "f" bound to the variable "v".
+std::shared_ptr<const model::Movie> oneInputField()
 {
     MovieBuilder b;
     b.movie().characters[FieldId] = inputField(FieldId, "v");
     b.setRoot({{named(FieldDepth, FieldId, "f")}});
-    TextStage s(b.build());
+    return b.build();
+}
+
+TEST(TextInputMethod, ComposedTextShowsUnderlinedUntilCommitted)
+{
+    TextStage s(oneInputField());
     s.click(InFirstField);
     s.drive("t=a");
     const QImage typed = s.stage->renderImage();
@@ -740,10 +746,7 @@ TEST(TextInputMethod, ComposedTextShowsUnderlinedUntilCommitted)
 
 TEST(TextInputMethod, TheCaretRectangleFollowsTheCaretInsideTheComposition)
 {
-    MovieBuilder b;
-    b.movie().characters[FieldId] = inputField(FieldId, "v");
-    b.setRoot({{named(FieldDepth, FieldId, "f")}});
-    TextStage s(b.build());
+    TextStage s(oneInputField());
     s.click(InFirstField);
     s.drive("t=a");
     const double typed = s.stage->textCaret()->left();
