@@ -34,18 +34,24 @@ QImage stageImage()
     return image;
 }
 
+// Times 'filter' over a fresh copy of 'source' each round.
+void filterCopies(benchmark::State& state, const QImage& source, const engine::model::Filter& filter)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QImage image = source.copy();
+        state.ResumeTiming();
+        engine::render::applyFilter(image, filter, 1.0);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
 // A 16-pixel blur, three passes, over a whole 1920x1080 stage.
 void fullStageBlur(benchmark::State& state)
 {
     const QImage source = stageImage();
     const engine::model::BlurFilter blur{16, 16, 3};
-    for (auto _ : state) {
-        state.PauseTiming();
-        QImage image = source.copy();
-        state.ResumeTiming();
-        engine::render::applyFilter(image, blur, 1.0);
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    filterCopies(state, source, blur);
 }
 
 // A wide blur along one axis only, one pass, over a layer a little wider
@@ -54,13 +60,7 @@ void wideHorizontalBlur(benchmark::State& state)
 {
     const QImage source = stageImage().scaled(2282, 1080);
     const engine::model::BlurFilter blur{362, 0, 1};
-    for (auto _ : state) {
-        state.PauseTiming();
-        QImage image = source.copy();
-        state.ResumeTiming();
-        engine::render::applyFilter(image, blur, 1.0);
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    filterCopies(state, source, blur);
 }
 
 // A glow (outer, 16 px, 3 passes) over the same stage.
@@ -68,13 +68,7 @@ void fullStageGlow(benchmark::State& state)
 {
     const QImage source = stageImage();
     const engine::model::GlowFilter glow{{255, 255, 0, 255}, 16, 16, 2, false, false, true, 3};
-    for (auto _ : state) {
-        state.PauseTiming();
-        QImage image = source.copy();
-        state.ResumeTiming();
-        engine::render::applyFilter(image, glow, 1.0);
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    filterCopies(state, source, glow);
 }
 
 enum class Effects { Off, On, Cached };

@@ -24,28 +24,21 @@ using namespace florvane::test;
 
 constexpr int twips = 20;
 
-// A 200x100 stage with an input field at 10..190 x 10..40 bound to "v";
-// every edit sends v to the window. The player passes on only the commands
-// it acts on, so the text rides on "fullscreen", which the bare control
-// only signals.
-QByteArray inputMovie()
+// A 200x100 stage with 'field' named "f" at 10,10 and 'handlers', a
+// script run on the first frame, which then stops. The player passes on
+// only the commands it acts on, so what the handlers send the window rides
+// on "fullscreen", which the bare control only signals.
+QByteArray fieldMovie(EditTextDesc field, const char* handlers)
 {
     SwfWriter w(6, 200, 100);
-    EditTextDesc field;
     field.boundsTwips = QRect(0, 0, 180 * twips, 30 * twips);
-    field.readOnly = false;
-    field.variable = "v";
     w.rawTag(37, defineEditText(1, field));
     Placement p;
     p.character = 1;
     p.name = "f";
     p.matrix = QTransform::fromTranslate(10 * twips, 10 * twips);
     w.place(p);
-    std::vector<std::uint8_t> code = assembleActions(R"(
-        push "f"; getVariable; push "onChanged"
-        function () { push "FSCommand:fullscreen"; push "_root"; getVariable; push "v"; getMember; getUrl2 0 }
-        setMember
-        stop)");
+    std::vector<std::uint8_t> code = assembleActions(std::string(handlers) + "\nstop");
     code.pop_back();
     w.doAction(code);
     w.showFrame();
@@ -53,31 +46,29 @@ QByteArray inputMovie()
     return w.toBytes();
 }
 
-// The same stage with a dynamic multiline field of ten one-line paragraphs
-// in a box that shows one; its onScroller sends the scroll to the window.
+// An input field bound to "v"; every edit sends v to the window.
+QByteArray inputMovie()
+{
+    EditTextDesc field;
+    field.readOnly = false;
+    field.variable = "v";
+    return fieldMovie(field, R"(
+        push "f"; getVariable; push "onChanged"
+        function () { push "FSCommand:fullscreen"; push "_root"; getVariable; push "v"; getMember; getUrl2 0 }
+        setMember)");
+}
+
+// A dynamic multiline field of ten one-line paragraphs in a box that shows
+// one; its onScroller sends the scroll to the window.
 QByteArray scrollingMovie()
 {
-    SwfWriter w(6, 200, 100);
     EditTextDesc field;
-    field.boundsTwips = QRect(0, 0, 180 * twips, 30 * twips);
     field.multiline = true;
     field.text = "alpha beta\r2\r3\r4\r5\r6\r7\r8\r9\r10";
-    w.rawTag(37, defineEditText(1, field));
-    Placement p;
-    p.character = 1;
-    p.name = "f";
-    p.matrix = QTransform::fromTranslate(10 * twips, 10 * twips);
-    w.place(p);
-    std::vector<std::uint8_t> code = assembleActions(R"(
+    return fieldMovie(field, R"(
         push "f"; getVariable; push "onScroller"
         function (tf) { push "FSCommand:fullscreen"; push "tf"; getVariable; push "scroll"; getMember; getUrl2 0 }
-        setMember
-        stop)");
-    code.pop_back();
-    w.doAction(code);
-    w.showFrame();
-    w.end();
-    return w.toBytes();
+        setMember)");
 }
 
 class TextInputControl : public ::testing::Test {
