@@ -12,7 +12,6 @@
 
 namespace {
 
-using florvane::test::BitWriter;
 using florvane::test::Color;
 using florvane::test::ShapeDesc;
 using florvane::test::SwfWriter;
@@ -25,27 +24,7 @@ QByteArray playButtonMovie()
     ShapeDesc square;
     square.rectangle(0, 0, 800, 800, square.addSolidFill(Color{0, 128, 0}));
     w.defineShape(1, square);
-
-    BitWriter records;
-    for (std::uint8_t states : {std::uint8_t(0x07), std::uint8_t(0x08)}) {
-        records.u8(states);
-        records.u16(1); // the square
-        records.u16(states == 0x08 ? 2 : 1);
-        records.matrix({});
-        records.colorTransform(std::nullopt, std::nullopt, true);
-    }
-    records.u8(0);
-    BitWriter button;
-    button.u16(2);
-    button.u8(0);
-    button.u16(std::uint16_t(2 + records.data().size()));
-    button.bytes(records.data());
-    button.u16(0);    // the last condition
-    button.u8(0x08);  // released over it
-    button.u8(0);
-    button.u8(0x06);  // play
-    button.u8(0);
-    w.rawTag(34, button.data());
+    w.definePlayButton(2, 1); // over the square
 
     florvane::test::Placement p;
     p.character = 2;

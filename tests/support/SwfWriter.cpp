@@ -687,6 +687,30 @@ void SwfWriter::defineSprite(std::uint16_t id, const TagList& tags, std::optiona
     rawTag(39, w.data(), true);
 }
 
+void SwfWriter::definePlayButton(std::uint16_t id, std::uint16_t shape)
+{
+    BitWriter records;
+    for (std::uint8_t states : {std::uint8_t(0x07), std::uint8_t(0x08)}) { // up, over, down; then hit
+        records.u8(states);
+        records.u16(shape);
+        records.u16(states == 0x08 ? 2 : 1); // depth
+        records.matrix({});
+        records.colorTransform(std::nullopt, std::nullopt, true);
+    }
+    records.u8(0);
+    BitWriter button;
+    button.u16(id);
+    button.u8(0);
+    button.u16(std::uint16_t(2 + records.data().size()));
+    button.bytes(records.data());
+    button.u16(0);   // the last condition
+    button.u8(0x08); // released over it
+    button.u8(0);
+    button.u8(0x06); // play
+    button.u8(0);
+    rawTag(34, button.data());
+}
+
 namespace {
 
 std::vector<std::uint8_t> deflate(const std::vector<std::uint8_t>& in)

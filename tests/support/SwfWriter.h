@@ -219,6 +219,9 @@ public:
     void fileAttributes(bool actionScript3);
     void defineShape(std::uint16_t id, const ShapeDesc& shape);
     void defineSprite(std::uint16_t id, const TagList& tags, std::optional<int> declaredFrames = {});
+    // A DefineButton2 showing 'shape' in every state, hit over it as well,
+    // whose release over it plays the movie.
+    void definePlayButton(std::uint16_t id, std::uint16_t shape);
 
     // The whole file; the tags are taken as they are (call end() first for
     // a well-formed movie).
